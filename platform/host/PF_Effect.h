@@ -151,9 +151,10 @@ struct PF_PopupDef {
 
 enum { PF_MAX_EFFECT_PARAM_NAME_LEN = 31 };
 
+// value_desc comes last so that no popup field shares its bytes: a definition record reused
+// from a popup for a slider reaches the host with value_desc still empty.
 struct PF_FloatSliderDef {
     double value;
-    char value_desc[PF_MAX_EFFECT_PARAM_NAME_LEN + 1];
     float valid_min, valid_max;
     float slider_min, slider_max;
     float dephault;
@@ -161,6 +162,7 @@ struct PF_FloatSliderDef {
     A_short display_flags;
     A_u_long fs_flags;
     float curve_tolerance;
+    char value_desc[PF_MAX_EFFECT_PARAM_NAME_LEN + 1];
 };
 
 struct PF_ColorDef {
