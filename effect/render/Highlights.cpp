@@ -1,0 +1,142 @@
+#include "effect/render/Highlights.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "effect/render/RenderSettings.h"
+
+namespace {
+
+constexpr float kRedWeight = 0.299f;
+constexpr float kGreenWeight = 0.587f;
+constexpr float kBlueWeight = 0.114f;
+constexpr float kBoostScale = 400.0f;
+
+float Luma(float r, float g, float b) { return (kRedWeight * r + kGreenWeight * g) + kBlueWeight * b; }
+
+// The share of a pixel that passes the cutoff. `d < 0` keeps a NaN, which then makes the value NaN.
+float Gate(float L, float cutoff) {
+    float d = L - cutoff;
+    if (d < 0) d = 0;
+    return d / L;
+}
+
+// Truncation toward zero that stays defined for settings far outside their range.
+std::int32_t TruncateToInt(float v) {
+    if (!(v > -2147483648.0f)) return v < 0 ? INT32_MIN : 0;
+    if (v >= 2147483648.0f) return INT32_MAX;
+    return static_cast<std::int32_t>(v);
+}
+
+// 8 bpc: 255 is a highlight; the bonus is trunc(boost × 400).
+struct Traits8 {
+    using Pixel = PF_Pixel8;
+    static constexpr int kHighlightAbove = 254;
+    static constexpr float kScale = 255.0f;
+    static std::int32_t Bonus(float boost) { return TruncateToInt(boost * kBoostScale); }
+};
+
+// 16 bpc: 32767 and the host's 32768 are both highlights; the full scale is 32767.
+struct Traits16 {
+    using Pixel = PF_Pixel16;
+    static constexpr int kHighlightAbove = 32766;
+    static constexpr float kScale = 32767.0f;
+    static std::int32_t Bonus(float boost) { return TruncateToInt(boost * kBoostScale * 128.0f); }
+};
+
+// 8 and 16 bpc: highlights get an integer bonus on all three channels before they are normalised
+// and squared, so the bonus raises the luminance too.
+template <class Traits>
+struct IntegerFormat {
+    using Pixel = typename Traits::Pixel;
+
+    std::int32_t bonus;
+    float cutoff;
+
+    IntegerFormat(float boost, float cutoffSetting) : bonus(Traits::Bonus(boost)), cutoff(cutoffSetting) {}
+
+    static bool IsHighlight(const Pixel& p) {
+        return p.red > Traits::kHighlightAbove || p.green > Traits::kHighlightAbove ||
+               p.blue > Traits::kHighlightAbove;
+    }
+    // A true division by the full scale, not a product with its reciprocal.
+    static float Term(std::int64_t value, std::int32_t b) {
+        const float n = static_cast<float>(value + b) / Traits::kScale;
+        return n * n;
+    }
+
+    float operator()(const Pixel& p, int c) const {
+        const std::int32_t b = IsHighlight(p) ? bonus : 0;
+        const float s[3] = {Term(p.red, b), Term(p.green, b), Term(p.blue, b)};
+        const float L = static_cast<float>(static_cast<double>(Luma(s[0], s[1], s[2])) + 1e-6);
+        return Gate(L, cutoff) * s[c];
+    }
+};
+
+using Format8 = IntegerFormat<Traits8>;
+using Format16 = IntegerFormat<Traits16>;
+
+// Float: values are used as they are; the boost is added to the written channel only, never to the
+// luminance, so it cannot change which pixels pass the cutoff.
+struct FormatFloat {
+    using Pixel = PF_PixelFloat;
+
+    float boost;
+    float cutoff;
+
+    FormatFloat(float boostSetting, float cutoffSetting)
+        : boost(boostSetting * kBoostScale / 255.0f), cutoff(cutoffSetting) {}
+
+    static bool IsHighlight(const Pixel& p) { return p.red == 1.0f || p.green == 1.0f || p.blue == 1.0f; }
+
+    float operator()(const Pixel& p, int c) const {
+        const float channels[3] = {p.red, p.green, p.blue};
+        const float L = Luma(p.red, p.green, p.blue) + 1e-6f;
+        const float V = IsHighlight(p) ? channels[c] + boost : channels[c];
+        return Gate(L, cutoff) * V;
+    }
+};
+
+// The source columns [x0, x1) and rows [y0, y1) that land inside the plane.
+struct PlacedRegion {
+    std::int64_t x0, x1, y0, y1;
+};
+
+PlacedRegion PlaceSource(const PF_LayerDef& source, std::int64_t W, std::int64_t H, std::int64_t xOffset,
+                         std::int64_t yOffset) {
+    return PlacedRegion{std::max<std::int64_t>(0, -xOffset), std::min<std::int64_t>(source.width, W - xOffset),
+                        std::max<std::int64_t>(0, -yOffset), std::min<std::int64_t>(source.height, H - yOffset)};
+}
+
+template <class Format>
+void ExtractPlaced(const PF_LayerDef& source, int c, float* plane, int W, int H) {
+    using Pixel = typename Format::Pixel;
+    const Format format(g_Boost, g_Cutoff);
+    const PlacedRegion r = PlaceSource(source, W, H, g_XOffset, g_YOffset);
+    for (std::int64_t y = r.y0; y < r.y1; ++y) {
+        const auto* row = reinterpret_cast<const Pixel*>(static_cast<const char*>(source.data) +
+                                                         y * source.rowbytes);
+        const std::int64_t rowStart = (y + g_YOffset) * W + g_XOffset;
+        for (std::int64_t x = r.x0; x < r.x1; ++x) plane[rowStart + x] = format(row[x], c);
+    }
+}
+
+}  // namespace
+
+void ExtractHighlights(const PF_LayerDef* source, PF_PixelFormat format, int c, float* pPlane,
+                       int TotalHeight) {
+    if (source == nullptr || source->data == nullptr || pPlane == nullptr || c < 0 || c > 2) return;
+    switch (format) {
+        case PF_PixelFormat_ARGB32:
+            ExtractPlaced<Format8>(*source, c, pPlane, g_TotalWidth, TotalHeight);
+            break;
+        case PF_PixelFormat_ARGB64:
+            ExtractPlaced<Format16>(*source, c, pPlane, g_TotalWidth, TotalHeight);
+            break;
+        case PF_PixelFormat_ARGB128:
+            ExtractPlaced<FormatFloat>(*source, c, pPlane, g_TotalWidth, TotalHeight);
+            break;
+        default:
+            break;
+    }
+}
