@@ -1,0 +1,101 @@
+#include "host/cli/ImageFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "host/cli/ExrFile.h"
+
+namespace {
+
+std::string Lowercase(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Removes the temporary file unless the rename has taken it over.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& target) {
+        const std::size_t slash = target.find_last_of('/');
+        const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+        const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+        std::string pattern = dir + "." + base + ".XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        const int fd = mkstemp(name.data());
+        if (fd < 0)
+            throw ImageError(target + ": cannot create a file beside it (" +
+                             std::strerror(errno) + ")");
+        // mkstemp makes the file private; give it the permissions a plain create would.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+        close(fd);
+        path_ = name.data();
+    }
+    ~TemporaryFile() {
+        if (!path_.empty()) std::remove(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    void RenameTo(const std::string& target) {
+        if (std::rename(path_.c_str(), target.c_str()) != 0)
+            throw ImageError(target + ": cannot replace (" + std::strerror(errno) + ")");
+        path_.clear();
+    }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+FileKind DetectFileKind(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) throw ImageError(path + ": cannot open (" + std::strerror(errno) + ")");
+    unsigned char head[8] = {0};
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static const unsigned char kExr[4] = {0x76, 0x2F, 0x31, 0x01};
+    if (got >= 8 && std::memcmp(head, kPng, 8) == 0) return FileKind::kPng;
+    if (got >= 4 && std::memcmp(head, kExr, 4) == 0) return FileKind::kExr;
+    throw ImageError(path + ": not a PNG or OpenEXR image");
+}
+
+FileKind OutputKindOf(const std::string& path) {
+    const std::string lower = Lowercase(path);
+    if (EndsWith(lower, ".png")) return FileKind::kPng;
+    if (EndsWith(lower, ".exr")) return FileKind::kExr;
+    throw ImageError(path + ": unknown output format (use .png or .exr)");
+}
+
+ImageInfo PeekImage(const std::string& path) {
+    return DetectFileKind(path) == FileKind::kPng ? PeekPng(path) : PeekExr(path);
+}
+
+Image ReadImage(const std::string& path) {
+    return DetectFileKind(path) == FileKind::kPng ? ReadPng(path) : ReadExr(path);
+}
+
+void WriteImageFile(const std::string& path, FileKind kind, const Image& image) {
+    TemporaryFile temporary(path);
+    if (kind == FileKind::kPng)
+        WritePng(temporary.path(), image);
+    else
+        WriteExr(temporary.path(), image);
+    temporary.RenameTo(path);
+}
