@@ -67,7 +67,8 @@ World::World(A_long width, A_long height, PixelDepth depth, A_long rowbytes) : d
         first += static_cast<size_t>(stride) * static_cast<size_t>(height - 1);
     }
     def_.data = first;
-    for (A_long y = 0; y < height; ++y) {
+    // A world without columns has no buffer, and memset may not be given its null data.
+    for (A_long y = 0; y < height && packed > 0; ++y) {
         std::memset(RowBytes(y), 0, static_cast<size_t>(packed));
     }
 }

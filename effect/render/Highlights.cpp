@@ -1,6 +1,9 @@
 #include "effect/render/Highlights.h"
+#include "effect/render/PlacedHighlights.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "effect/render/RenderSettings.h"
@@ -21,7 +24,8 @@ float Gate(float L, float cutoff) {
     return d / L;
 }
 
-// Truncation toward zero that stays defined for settings far outside their range.
+// Truncation toward zero that stays defined for settings far outside their range: a boost amount
+// past the int range saturates at INT32_MIN or INT32_MAX, and one that is not a number gives 0.
 std::int32_t TruncateToInt(float v) {
     if (!(v > -2147483648.0f)) return v < 0 ? INT32_MIN : 0;
     if (v >= 2147483648.0f) return INT32_MAX;
@@ -49,11 +53,22 @@ struct Traits16 {
 template <class Traits>
 struct IntegerFormat {
     using Pixel = typename Traits::Pixel;
+    // 8 bpc channels take 256 values, so their terms are looked up; the table holds the very
+    // quotients and squares that Term computes.
+    static constexpr bool kTabulated = sizeof(typename Traits::Pixel) == sizeof(PF_Pixel8);
 
     std::int32_t bonus;
     float cutoff;
+    std::array<std::array<float, kTabulated ? 256 : 1>, 2> terms{};  // [highlight][value]
 
-    IntegerFormat(float boost, float cutoffSetting) : bonus(Traits::Bonus(boost)), cutoff(cutoffSetting) {}
+    IntegerFormat(float boost, float cutoffSetting) : bonus(Traits::Bonus(boost)), cutoff(cutoffSetting) {
+        if constexpr (kTabulated) {
+            for (int v = 0; v < 256; ++v) {
+                terms[0][static_cast<std::size_t>(v)] = Term(v, 0);
+                terms[1][static_cast<std::size_t>(v)] = Term(v, bonus);
+            }
+        }
+    }
 
     static bool IsHighlight(const Pixel& p) {
         return p.red > Traits::kHighlightAbove || p.green > Traits::kHighlightAbove ||
@@ -64,12 +79,18 @@ struct IntegerFormat {
         const float n = static_cast<float>(value + b) / Traits::kScale;
         return n * n;
     }
+    float TermOf(std::int64_t value, bool highlight) const {
+        if constexpr (kTabulated) return terms[highlight ? 1 : 0][static_cast<std::size_t>(value)];
+        return Term(value, highlight ? bonus : 0);
+    }
 
-    float operator()(const Pixel& p, int c) const {
-        const std::int32_t b = IsHighlight(p) ? bonus : 0;
-        const float s[3] = {Term(p.red, b), Term(p.green, b), Term(p.blue, b)};
+    // All three channels' values of one pixel.
+    void operator()(const Pixel& p, float v[3]) const {
+        const bool highlight = IsHighlight(p);
+        const float s[3] = {TermOf(p.red, highlight), TermOf(p.green, highlight), TermOf(p.blue, highlight)};
         const float L = static_cast<float>(static_cast<double>(Luma(s[0], s[1], s[2])) + 1e-6);
-        return Gate(L, cutoff) * s[c];
+        const float gate = Gate(L, cutoff);
+        for (int c = 0; c < 3; ++c) v[c] = gate * s[c];
     }
 };
 
@@ -89,11 +110,12 @@ struct FormatFloat {
 
     static bool IsHighlight(const Pixel& p) { return p.red == 1.0f || p.green == 1.0f || p.blue == 1.0f; }
 
-    float operator()(const Pixel& p, int c) const {
+    void operator()(const Pixel& p, float v[3]) const {
         const float channels[3] = {p.red, p.green, p.blue};
         const float L = Luma(p.red, p.green, p.blue) + 1e-6f;
-        const float V = IsHighlight(p) ? channels[c] + boost : channels[c];
-        return Gate(L, cutoff) * V;
+        const float gate = Gate(L, cutoff);
+        const bool highlight = IsHighlight(p);
+        for (int c = 0; c < 3; ++c) v[c] = gate * (highlight ? channels[c] + boost : channels[c]);
     }
 };
 
@@ -108,33 +130,79 @@ PlacedRegion PlaceSource(const PF_LayerDef& source, std::int64_t W, std::int64_t
                         std::max<std::int64_t>(0, -yOffset), std::min<std::int64_t>(source.height, H - yOffset)};
 }
 
-template <class Format>
-void ExtractPlaced(const PF_LayerDef& source, int c, float* plane, int W, int H) {
+// Visits every placed source pixel with its three channel values and its plane row and column.
+template <class Format, class Store>
+void ForEachPlacedPixel(const PF_LayerDef& source, int W, int H, Store&& store) {
     using Pixel = typename Format::Pixel;
     const Format format(g_Boost, g_Cutoff);
     const PlacedRegion r = PlaceSource(source, W, H, g_XOffset, g_YOffset);
     for (std::int64_t y = r.y0; y < r.y1; ++y) {
         const auto* row = reinterpret_cast<const Pixel*>(static_cast<const char*>(source.data) +
                                                          y * source.rowbytes);
-        const std::int64_t rowStart = (y + g_YOffset) * W + g_XOffset;
-        for (std::int64_t x = r.x0; x < r.x1; ++x) plane[rowStart + x] = format(row[x], c);
+        const std::int64_t planeRow = y + g_YOffset;
+        for (std::int64_t x = r.x0; x < r.x1; ++x) {
+            float v[3];
+            format(row[x], v);
+            store(planeRow, x + g_XOffset, v);
+        }
     }
+}
+
+template <class Format>
+void ExtractPlaced(const PF_LayerDef& source, int c, float* plane, int W, int H, std::int64_t stride) {
+    ForEachPlacedPixel<Format>(source, W, H, [plane, stride, c](std::int64_t y, std::int64_t x, const float* v) {
+        plane[y * stride + x] = v[c];
+    });
+}
+
+template <class Format>
+void ExtractPlacedStashing(const PF_LayerDef& source, float* plane, int W, int H, std::int64_t stride,
+                           float* effect, std::int64_t w) {
+    ForEachPlacedPixel<Format>(source, W, H, [=](std::int64_t y, std::int64_t x, const float* v) {
+        plane[y * stride + x] = v[0];
+        float* e = effect + (y * w + x) * 3;
+        e[1] = v[1];
+        e[2] = v[2];
+    });
 }
 
 }  // namespace
 
-void ExtractHighlights(const PF_LayerDef* source, PF_PixelFormat format, int c, float* pPlane,
-                       int TotalHeight) {
-    if (source == nullptr || source->data == nullptr || pPlane == nullptr || c < 0 || c > 2) return;
+void ExtractHighlightsIntoPlane(const PF_LayerDef* source, PF_PixelFormat format, int c, float* plane, int W,
+                                int H, int stride) {
+    if (source == nullptr || source->data == nullptr || plane == nullptr || c < 0 || c > 2) return;
     switch (format) {
         case PF_PixelFormat_ARGB32:
-            ExtractPlaced<Format8>(*source, c, pPlane, g_TotalWidth, TotalHeight);
+            ExtractPlaced<Format8>(*source, c, plane, W, H, stride);
             break;
         case PF_PixelFormat_ARGB64:
-            ExtractPlaced<Format16>(*source, c, pPlane, g_TotalWidth, TotalHeight);
+            ExtractPlaced<Format16>(*source, c, plane, W, H, stride);
             break;
         case PF_PixelFormat_ARGB128:
-            ExtractPlaced<FormatFloat>(*source, c, pPlane, g_TotalWidth, TotalHeight);
+            ExtractPlaced<FormatFloat>(*source, c, plane, W, H, stride);
+            break;
+        default:
+            break;
+    }
+}
+
+void ExtractHighlights(const PF_LayerDef* source, PF_PixelFormat format, int c, float* pPlane,
+                       int TotalHeight) {
+    ExtractHighlightsIntoPlane(source, format, c, pPlane, g_TotalWidth, TotalHeight, g_TotalWidth);
+}
+
+void ExtractHighlightsStashing(const PF_LayerDef* source, PF_PixelFormat format, float* plane, int W, int H,
+                               int stride, float* pEffectBuffer, int w) {
+    if (source == nullptr || source->data == nullptr || plane == nullptr || pEffectBuffer == nullptr) return;
+    switch (format) {
+        case PF_PixelFormat_ARGB32:
+            ExtractPlacedStashing<Format8>(*source, plane, W, H, stride, pEffectBuffer, w);
+            break;
+        case PF_PixelFormat_ARGB64:
+            ExtractPlacedStashing<Format16>(*source, plane, W, H, stride, pEffectBuffer, w);
+            break;
+        case PF_PixelFormat_ARGB128:
+            ExtractPlacedStashing<FormatFloat>(*source, plane, W, H, stride, pEffectBuffer, w);
             break;
         default:
             break;

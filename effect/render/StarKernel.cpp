@@ -1,5 +1,6 @@
 #include "effect/render/StarKernel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -79,6 +80,17 @@ void AddLineRays(StarRays& rays, const LineTable& table, float a0, double L, flo
     }
 }
 
+// A ray costs one step per row of its vertical reach and wraps onto itself once it is longer than
+// the plane. H is at least 2m, so a real pixel aspect keeps every ray far within kMaxPlaneWraps
+// plane heights; only an aspect above 2 × kMaxPlaneWraps reaches past them, and its end row is then
+// cut back to that reach (the end column kept), so a hostile aspect cannot stall the render.
+constexpr float kMaxPlaneWraps = 64.0f;
+
+float WithinPlaneWraps(float y, int H) {
+    const float reach = kMaxPlaneWraps * static_cast<float>(H);
+    return std::clamp(y, -reach, reach);
+}
+
 float ColorMulFor(int c) {
     switch (c) {
         case 0: return g_RMul;
@@ -112,7 +124,8 @@ WorkBuffer BuildStarKernel(int c, int W, int H, int m, float d) {
     const float colorMul = ColorMulFor(c);
     for (int i = 0; i < rays.count; ++i) {
         const StarRay& ray = rays.ray[static_cast<std::size_t>(i)];
-        WuLineSingle(kernel.get(), W, H, 0.0f, 0.0f, ray.x, ray.y, c, colorMul, ray.lengthFactor);
+        WuLineSingle(kernel.get(), W, H, 0.0f, 0.0f, ray.x, WithinPlaneWraps(ray.y, H), c, colorMul,
+                     ray.lengthFactor);
     }
     return kernel;
 }

@@ -55,6 +55,9 @@ public:
     // Reads the header and sets up the expansion to RGBA.
     ImageInfo Start() {
         if (!StartRaw()) Fail();
+        if (unsupported_)
+            throw ImageError(path_ + ": " + unsupported_ +
+                             " PNG images are not supported (8 or 16 bits grey, RGB or RGBA)");
         return info;
     }
 
@@ -73,8 +76,10 @@ private:
         png_read_info(png_, info_);
         const int colorType = png_get_color_type(png_, info_);
         const int bitDepth = png_get_bit_depth(png_, info_);
-        if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png_);
-        if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png_);
+        // Inputs are 8 or 16 bits of grey, RGB or RGBA, as the program documents.
+        if (colorType == PNG_COLOR_TYPE_PALETTE) unsupported_ = "palette";
+        else if (bitDepth < 8) unsupported_ = "1-, 2- and 4-bit";
+        if (unsupported_) return true;
         const bool hasTrns = png_get_valid(png_, info_, PNG_INFO_tRNS) != 0;
         if (hasTrns) png_set_tRNS_to_alpha(png_);
         if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
@@ -109,6 +114,7 @@ private:
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
     png_size_t rowBytes_ = 0;
+    const char* unsupported_ = nullptr;  // the layout, when the file has one the program refuses
 };
 
 }  // namespace

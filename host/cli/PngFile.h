@@ -1,4 +1,4 @@
-// PNG files through libpng: grey, grey with alpha, RGB and RGBA (and palettes) of 8 or 16 bits in,
+// PNG files through libpng: grey, grey with alpha, RGB and RGBA of 8 or 16 bits in,
 // RGBA of 8 or 16 bits out.
 #pragma once
 

@@ -21,13 +21,19 @@ std::vector<float> Extract(PF_LayerDef* source, PF_PixelFormat format, int c) {
 
 // Channel c's plane value for a single pixel of red, green, blue in `format`.
 float OnePixel(PF_PixelFormat format, float r, float g, float b, int c) {
-    TestWorld<PF_Pixel8> p8(1, 1);
-    TestWorld<PF_Pixel16> p16(1, 1);
+    if (format == k8) {
+        TestWorld<PF_Pixel8> p8(1, 1);
+        p8.at(0, 0) = PF_Pixel8{0, A_u_char(r), A_u_char(g), A_u_char(b)};
+        return Extract(p8.world(), format, c)[0];
+    }
+    if (format == k16) {
+        TestWorld<PF_Pixel16> p16(1, 1);
+        p16.at(0, 0) = PF_Pixel16{0, A_u_short(r), A_u_short(g), A_u_short(b)};
+        return Extract(p16.world(), format, c)[0];
+    }
     TestWorld<PF_PixelFloat> pF(1, 1);
-    p8.at(0, 0) = PF_Pixel8{0, A_u_char(r), A_u_char(g), A_u_char(b)};
-    p16.at(0, 0) = PF_Pixel16{0, A_u_short(r), A_u_short(g), A_u_short(b)};
     pF.at(0, 0) = PF_PixelFloat{0, r, g, b};
-    return Extract(format == k8 ? p8.world() : format == k16 ? p16.world() : pF.world(), format, c)[0];
+    return Extract(pF.world(), format, c)[0];
 }
 
 constexpr float Sq(float n) { return n * n; }
