@@ -16,3 +16,8 @@ run_suite() {  # build-dir, extra cmake arguments...
 run_suite build -DSTARFILTER_BUILD_BENCH=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DSTARFILTER_SANITIZE=ON -DSTARFILTER_BUILD_BENCH=OFF
+
+# Bounded fuzzing of the pipeline and the commands (FUZZ_SECONDS per target, default 60).
+if command -v clang++-14 >/dev/null 2>&1; then
+  FUZZ_SECONDS=${FUZZ_SECONDS:-60} scripts/fuzz.sh
+fi
