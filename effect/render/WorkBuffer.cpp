@@ -1,7 +1,13 @@
 #include "effect/render/WorkBuffer.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -25,6 +31,22 @@ bool InjectedFailureDue() {
     return false;
 }
 
+// A plane of a large frame lies far above the allocator's mapping threshold, so every one is a fresh
+// mapping and every 4 KiB page of it faults when first cleared: about a third of a 2160p render.
+// Asking for huge pages over the plane's 2 MiB-aligned interior cuts those faults by 512.
+void PreferHugePages(float* plane, std::size_t count) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(plane);
+    const std::uintptr_t begin = (first + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (first + count * sizeof(float)) & ~(kHugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)plane;
+    (void)count;
+#endif
+}
+
 }  // namespace
 
 void WorkBufferRelease::operator()(float* plane) const noexcept {
@@ -35,7 +57,9 @@ void WorkBufferRelease::operator()(float* plane) const noexcept {
 
 WorkBuffer AllocateZeroedFloats(std::size_t count) {
     if (InjectedFailureDue()) throw std::bad_alloc();
-    WorkBuffer plane(new float[count]());
+    WorkBuffer plane(new float[count]);
+    PreferHugePages(plane.get(), count);
+    std::memset(plane.get(), 0, count * sizeof(float));
     g_allocated.fetch_add(1);
     RaisePeak(g_live.fetch_add(1) + 1);
     return plane;
