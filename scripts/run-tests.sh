@@ -11,8 +11,8 @@ failed=0
 
 run_suite() {  # build-dir, extra cmake arguments...
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
-  cmake --build "$dir" -j"$jobs"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" || return 1
+  cmake --build "$dir" -j"$jobs" || return 1
   local log="$dir/ctest.log" status=0
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" 2>&1 | tee "$log" || status=$?
   local total fail
