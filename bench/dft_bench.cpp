@@ -1,15 +1,15 @@
-// Benchmarks of the DFT layer at the renderer's transform sizes (1080p: 3008 × 2160, 2160p:
-// 6000 × 4320): one forward, one inverse, one convolution (2 forward + product + inverse), one
-// frame (6 forward + 3 products + 3 inverse, what a render costs), the frame with the pruned
-// operations, specification creation for a new and for a seen size, and the floor: plain FFTW 2-D
-// r2c/c2r plans made with FFTW_MEASURE doing a frame's work (planning excluded).
+// Benchmarks of the DFT layer at the renderer's transform sizes (1080p: 3008 × 2160, or 3024 × 2160
+// where the render may run at a smooth size; 2160p: 6000 × 4320): one forward, one inverse, one
+// convolution (2 forward + product + inverse), one frame (6 forward + 3 products + 3 inverse, what
+// a render costs), the frame with the pruned operations, specification creation for a new and for
+// a seen size, and the floor: plain FFTW 2-D r2c/c2r plans made with FFTW_MEASURE doing a frame's
+// work (planning excluded).
 //
 // Every timed region starts from a freshly copied plane, so each transform sees realistic data
 // (repeated unscaled forwards would overflow); the copies are not timed.
 //
-// Knobs for experiments (environment): STARFILTER_DFT_BLOCK (complex columns per block),
-// STARFILTER_DFT_FLAGS (FFTW planner flags,
-// as a number, e.g. 64 for FFTW_ESTIMATE), STARFILTER_DFT_ROWS (1 FFTW rows, 2 split rows).
+// To re-measure the library's choice of row transform, STARFILTER_DFT_ROW_FACTOR in the
+// environment forces it for the whole run: 0 FFTW's rows, p the split real DFT with factor p.
 
 #include "platform/dft/DftTuning.h"
 #include "platform/dft/IppiDft.h"
@@ -28,11 +28,8 @@
 namespace {
 
 const bool kTuningFromEnvironment = [] {
-  auto& t = starfilter::dft::tuning();
-  if (const char* v = std::getenv("STARFILTER_DFT_BLOCK")) t.columnBlock = std::atoi(v);
-  if (const char* v = std::getenv("STARFILTER_DFT_FLAGS")) t.plannerFlags = static_cast<unsigned>(std::atoi(v));
-  if (const char* v = std::getenv("STARFILTER_DFT_ROWS")) t.rowAlgorithm = std::atoi(v);
-  if (const char* v = std::getenv("STARFILTER_DFT_SPLIT")) t.splitFactor = std::atoi(v);
+  if (const char* v = std::getenv("STARFILTER_DFT_ROW_FACTOR"))
+    starfilter::dft::tuning().rowFactor = std::atoi(v);
   return true;
 }();
 
@@ -74,7 +71,7 @@ void describe(benchmark::State& state, const Spec& spec) {
 
 // Output sizes of the benchmark arguments: W × H is the transform size of a w × h frame.
 void frameSize(int W, int& w, int& h) {
-  if (W == 3008) { w = 1920; h = 1080; } else { w = 3840; h = 2160; }
+  if (W < 4000) { w = 1920; h = 1080; } else { w = 3840; h = 2160; }
 }
 
 void BM_DftForward(benchmark::State& state) {
@@ -119,7 +116,7 @@ void BM_DftProduct(benchmark::State& state) {
   }
 }
 
-// One channel of the renderer (spec Part 1.101 steps 6.3 and 6.5 to 6.8).
+// One channel of the renderer: highlights and kernel forward, their product, the inverse.
 void convolve(const Spec& spec, std::vector<float>& p, std::vector<float>& k, int W, int H) {
   ippiDFTFwd_RToPack_32f_C1IR(p.data(), 4 * W, spec.s, nullptr);
   ippiDFTFwd_RToPack_32f_C1IR(k.data(), 4 * W, spec.s, nullptr);
@@ -227,7 +224,7 @@ void BM_DftFloorFftw2d(benchmark::State& state) {
 
 // With --benchmark_repetitions, "min" is the figure to read on a shared, noisy machine.
 void sizes(benchmark::internal::Benchmark* b) {
-  b->Args({3008, 2160})->Args({6000, 4320})->UseManualTime()->Unit(benchmark::kMillisecond);
+  b->Args({3008, 2160})->Args({3024, 2160})->Args({6000, 4320})->UseManualTime()->Unit(benchmark::kMillisecond);
   b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 

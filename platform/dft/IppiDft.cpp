@@ -2,8 +2,8 @@
 //
 // Forward: a row pass, then a column pass. The row pass transforms each row in place into its row
 // pack, with FFTW's r2c or, where the width has an odd factor p that FFTW handles slowly (3008 =
-// 64·47), with the split real DFT of SplitRealDft.h; the specification times both on a few rows
-// and keeps the faster. The column pass works on blocks of 32 of the W/2 complex columns: a block
+// 64·47), with the split real DFT of SplitRealDft.h, by a fixed rule on the width (rowFactorFor).
+// The column pass works on blocks of 32 of the W/2 complex columns: a block
 // is transposed into a scratch where each column is contiguous (Transpose.h), transformed 16
 // columns per FFTW call and transposed back. Complex column 0 holds the two real columns u = 0 and
 // u = W/2 as z = a + i·b; one c2c of z gives both column spectra, which are then separated
@@ -11,10 +11,10 @@
 // same steps backwards. FFTW only ever sees our own aligned scratch (or, for the split, its own
 // sub-arrays), so no plan depends on the alignment of the caller's plane.
 //
-// Planning: every FFTW plan is made with FFTW_ESTIMATE. FFTW_MEASURE would take 0.1 to 0.7 s per
-// 1-D plan at these sizes, several times a 1080p frame's transforms, for plans at most about 1.5x
-// faster; instead the choices that matter (row transform, flags of the column plans) are timed at
-// creation for a size not seen before and remembered for the process, like FFTW's wisdom.
+// Planning: every FFTW plan is made with FFTW_ESTIMATE, and nothing is chosen by timing, so the
+// same size gets the same plans, and the same plane the same bits, in every process on a machine.
+// FFTW_MEASURE would take 0.1 to 0.7 s per 1-D plan at these sizes, several times a 1080p frame's
+// transforms, for plans at most about 1.5x faster, and its choices vary from run to run.
 
 #include "platform/dft/IppiDft.h"
 
@@ -25,15 +25,12 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace starfilter::dft {
@@ -41,6 +38,34 @@ namespace starfilter::dft {
 Tuning& tuning() {
   static Tuning t;
   return t;
+}
+
+namespace {
+
+bool isPrime(int n) {
+  for (int d = 2; d * d <= n; ++d)
+    if (n % d == 0) return false;
+  return n >= 2;
+}
+
+}  // namespace
+
+int rowFactorFor(int width) {
+  int factors[64];
+  const int count = SplitRealDft::factors(width, factors, 64);
+  // A prime of 17 or more: FFTW has no codelet for it and runs a generic or Bluestein pass, 2 to
+  // 5 times slower per row than the split (3008 = 64·47: 36 against 10 us per row pair).
+  for (int i = count - 1; i >= 0; --i)
+    if (factors[i] >= 17 && isPrime(factors[i])) return factors[i];
+  // Smooth widths 16·q with a long odd part q: FFTW_ESTIMATE's rows are slow there, and a split
+  // by one of these (in this order of preference) was 12 to 30 % faster per row (3024 = 16·189
+  // with 21: 8 against 11 us; 6000 = 16·375 with 15: 15 against 18 us). Wider powers of two
+  // (4320 = 32·135) and shorter odd parts measured no better than FFTW's rows, or worse.
+  const int q = width / 16;
+  if (width % 16 == 0 && q % 2 == 1 && q >= 135)
+    for (int p : {21, 15, 27, 25})
+      if (q % p == 0) return p;
+  return 0;
 }
 
 namespace {
@@ -96,18 +121,15 @@ namespace {
 
 using Spec = IppiDFTSpec_R_32f;
 
-// FFTW_ESTIMATE: FFTW_MEASURE plans of these 1-D transforms took 0.13 to 0.68 s each to make on the
-// development machine (a 1080p frame's transforms take about 0.22 s), for plans up to 1.6x faster
-// on the 4320-point columns and at most 1.15x on rows; FFTW_PATIENT took 14 to 28 s per plan. The
-// rows and the column plans' flags are chosen by timing instead (chooseRows, chooseColumns).
-constexpr unsigned kDefaultPlannerFlags = FFTW_ESTIMATE;
+// FFTW_MEASURE plans of these 1-D transforms took 0.13 to 0.68 s each to make on the development
+// machine (a 1080p frame's transforms take about 0.22 s); FFTW_PATIENT 14 to 28 s. Extra flags on
+// the column plans (FFTW_NO_SLOW, FFTW_NO_VRANK_SPLITS, ...) measured within 1 % of none.
+constexpr unsigned kPlannerFlags = FFTW_ESTIMATE;
 
 // Blocks of 32 columns (one sweep over the rows gathers 256 bytes of each row), transformed 16 at
 // a time; a block of a 4320-row plane is 1.1 MB of scratch, about one L2 of the development machine.
 void chooseBlock(Spec* s) {
-  int block = starfilter::dft::tuning().columnBlock;
-  if (block <= 0) block = 32;
-  block = std::min(block, s->half);
+  const int block = std::min(32, s->half);
   const int batch = std::min(16, block);
   s->batch = batch;
   s->block = block / batch * batch;
@@ -260,109 +282,42 @@ void columnsInverse(const Spec* s, float* plane, int rows) {
   }
 }
 
-fftwf_plan planColumns(Spec* s, int howmany, int sign, unsigned flags) {
+fftwf_plan planColumns(Spec* s, int howmany, int sign) {
   int n = s->height;
   fftwf_complex* cb = reinterpret_cast<fftwf_complex*>(s->colBuf);
-  return fftwf_plan_many_dft(1, &n, howmany, cb, nullptr, 1, n, cb, nullptr, 1, n, sign, flags);
+  return fftwf_plan_many_dft(1, &n, howmany, cb, nullptr, 1, n, cb, nullptr, 1, n, sign,
+                             kPlannerFlags);
 }
 
-// ---- the choice of the column plans ----
-
-// Flags tried on top of the planner flags for the column FFTs; which of them gives the fastest
-// FFTW_ESTIMATE plan depends on the length (FFTW_NO_SLOW: 3.6 instead of 4.9 us per 2160-point
-// column here).
-constexpr unsigned kColumnFlagChoices[] = {0, FFTW_NO_SLOW, FFTW_NO_FIXED_RADIX_LARGE_N,
-                                           FFTW_NO_VRANK_SPLITS};
-
-struct ColumnChoice {
-  unsigned fwd, inv;
-};
-
-// Chosen flags per column length and batch; guarded by the planner lock.
-std::unordered_map<long long, ColumnChoice>& columnChoices() {
-  static std::unordered_map<long long, ColumnChoice> m;
-  return m;
-}
-
-// Plans a batch of the given direction with each flag choice, times it on the scratch and keeps
-// the fastest; returns its flags, or ~0u when no plan could be made.
-unsigned measureColumns(Spec* s, int sign, unsigned flags, fftwf_plan* out) {
-  const std::size_t n = static_cast<std::size_t>(s->height) * s->batch;
-  fftwf_complex* cb = reinterpret_cast<fftwf_complex*>(s->colBuf);
-  fftwf_plan best = nullptr;
-  unsigned bestFlags = ~0u;
-  double bestTime = 0.0;
-  for (unsigned extra : kColumnFlagChoices) {
-    fftwf_plan p = planColumns(s, s->batch, sign, flags | extra);
-    if (!p) continue;
-    for (std::size_t i = 0; i < n; ++i) cb[i][0] = cb[i][1] = static_cast<float>(i % 7) * 1e-3f;
-    double t = 1e30;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      const auto t0 = std::chrono::steady_clock::now();
-      fftwf_execute_dft(p, cb, cb);
-      t = std::min(t, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    if (!best || t < bestTime) {
-      if (best) fftwf_destroy_plan(best);
-      best = p;
-      bestFlags = flags | extra;
-      bestTime = t;
-    } else {
-      fftwf_destroy_plan(p);
-    }
-  }
-  *out = best;
-  return bestFlags;
-}
-
-// The caller holds the planner lock. Planner flags set in the tuning are used as they are.
-bool chooseColumns(Spec* s, unsigned flags) {
-  const long long key = static_cast<long long>(s->height) << 8 | s->batch;
-  ColumnChoice choice{flags, flags};
-  auto& memo = columnChoices();
-  const auto known = memo.find(key);
-  if (starfilter::dft::tuning().plannerFlags != starfilter::dft::Tuning::kLibraryFlags) {
-    s->colFwd = planColumns(s, s->batch, FFTW_FORWARD, flags);
-    s->colInv = planColumns(s, s->batch, FFTW_BACKWARD, flags);
-  } else if (known != memo.end()) {
-    choice = known->second;
-    s->colFwd = planColumns(s, s->batch, FFTW_FORWARD, choice.fwd);
-    s->colInv = planColumns(s, s->batch, FFTW_BACKWARD, choice.inv);
-  } else {
-    choice.fwd = measureColumns(s, FFTW_FORWARD, flags, &s->colFwd);
-    choice.inv = measureColumns(s, FFTW_BACKWARD, flags, &s->colInv);
-    if (s->colFwd && s->colInv) {
-      try {
-        memo[key] = choice;
-      } catch (const std::bad_alloc&) {
-        // Not remembered: the next specification of this height measures again.
-      }
-    }
-  }
+// The caller holds the planner lock.
+bool planAllColumns(Spec* s) {
+  s->colFwd = planColumns(s, s->batch, FFTW_FORWARD);
+  s->colInv = planColumns(s, s->batch, FFTW_BACKWARD);
   const int rem = s->half % s->batch;
   if (rem) {
-    s->colFwdRem = planColumns(s, rem, FFTW_FORWARD, choice.fwd);
-    s->colInvRem = planColumns(s, rem, FFTW_BACKWARD, choice.inv);
+    s->colFwdRem = planColumns(s, rem, FFTW_FORWARD);
+    s->colInvRem = planColumns(s, rem, FFTW_BACKWARD);
   }
   return s->colFwd && s->colInv && (!rem || (s->colFwdRem && s->colInvRem));
 }
 
-// ---- the choice of the row transform ----
+// ---- the row transform ----
 
-// FFTW's r2c / c2r (factor 0) or the split real DFT with odd factor p, installed into s.
-bool installRows(Spec* s, int factor, unsigned flags) {
+// FFTW's r2c / c2r (factor 0) or the split real DFT with odd factor p, installed into s. The
+// caller holds the planner lock.
+bool installRows(Spec* s, int factor) {
   const int W = s->width;
   if (factor == 0) {
     s->rowReal = static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(W)));
     s->rowSpec = static_cast<fftwf_complex*>(
         fftwf_malloc(sizeof(fftwf_complex) * (static_cast<std::size_t>(s->half) + 1)));
     if (s->rowReal && s->rowSpec) {
-      s->rowFwd = fftwf_plan_dft_r2c_1d(W, s->rowReal, s->rowSpec, flags);
-      s->rowInv = fftwf_plan_dft_c2r_1d(W, s->rowSpec, s->rowReal, flags);
+      s->rowFwd = fftwf_plan_dft_r2c_1d(W, s->rowReal, s->rowSpec, kPlannerFlags);
+      s->rowInv = fftwf_plan_dft_c2r_1d(W, s->rowSpec, s->rowReal, kPlannerFlags);
     }
   } else {
     s->split = new (std::nothrow) starfilter::dft::SplitRealDft;
-    if (s->split && !s->split->init(W, factor, flags)) {
+    if (s->split && !s->split->init(W, factor, kPlannerFlags)) {
       delete s->split;
       s->split = nullptr;
     }
@@ -371,97 +326,11 @@ bool installRows(Spec* s, int factor, unsigned flags) {
   return factor == 0 ? s->rowFwd && s->rowInv : s->split != nullptr;
 }
 
-void uninstallRows(Spec* s) {
-  if (s->rowFwd) fftwf_destroy_plan(s->rowFwd);
-  if (s->rowInv) fftwf_destroy_plan(s->rowInv);
-  s->rowFwd = s->rowInv = nullptr;
-  fftwf_free(s->rowReal);
-  fftwf_free(s->rowSpec);
-  s->rowReal = nullptr;
-  s->rowSpec = nullptr;
-  delete s->split;
-  s->split = nullptr;
-}
-
-// Seconds for a forward and an inverse transform of `rows` rows, the best of a few tries.
-double timeRows(const Spec* s, float* rows, const float* data, int count) {
-  const std::size_t n = static_cast<std::size_t>(s->width) * count;
-  double best = 1e30;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    std::memcpy(rows, data, n * sizeof(float));
-    const auto t0 = std::chrono::steady_clock::now();
-    rowsForward(s, rows, 0, count);
-    rowsInverse(s, rows, count);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
-
-// Row transforms chosen per width: what FFTW_MEASURE would cost in planning time (0.1 to 0.6 s
-// per row plan) is spent here as a few rows timed with each candidate (FFTW_ESTIMATE plans).
-std::unordered_map<int, int>& rowChoices() {
-  static std::unordered_map<int, int> m;
-  return m;
-}
-
-// Times FFTW's rows and every split factor of the width on a few rows, installs the fastest.
-bool measureRows(Spec* s, unsigned flags, int* chosen) {
-  constexpr int kRows = 4, kMaxCandidates = 64;
-  int candidates[kMaxCandidates];
-  candidates[0] = 0;
-  const int count =
-      1 + starfilter::dft::SplitRealDft::factors(s->width, candidates + 1, kMaxCandidates - 1);
-  const std::size_t n = static_cast<std::size_t>(s->width) * kRows;
-  float* rows = fftwf_alloc_real(2 * n);
-  if (!rows) return false;
-  float* data = rows + n;
-  std::uint32_t state = 12345;
-  for (std::size_t i = 0; i < n; ++i) {
-    state = state * 1664525u + 1013904223u;
-    data[i] = static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
-  }
-  int best = -1;
-  double bestTime = 0.0;
-  for (int c = 0; c < count; ++c) {
-    if (!installRows(s, candidates[c], flags)) {
-      uninstallRows(s);
-      continue;
-    }
-    const double t = timeRows(s, rows, data, kRows);
-    uninstallRows(s);
-    if (best < 0 || t < bestTime) {
-      best = candidates[c];
-      bestTime = t;
-    }
-  }
-  fftwf_free(rows);
-  if (best < 0 || !installRows(s, best, flags)) return false;
-  *chosen = best;
-  return true;
-}
-
-// The caller holds the planner lock (which also guards rowChoices()).
-bool chooseRows(Spec* s, unsigned flags) {
-  const starfilter::dft::Tuning& t = starfilter::dft::tuning();
-  if (t.rowAlgorithm == 1) return installRows(s, 0, flags);
-  if (t.rowAlgorithm == 2) {
-    int factors[64];
-    const int count = starfilter::dft::SplitRealDft::factors(s->width, factors, 64);
-    int p = count ? factors[count - 1] : 0;
-    if (std::find(factors, factors + count, t.splitFactor) != factors + count) p = t.splitFactor;
-    return installRows(s, p, flags);
-  }
-  auto& memo = rowChoices();
-  const auto known = memo.find(s->width);
-  if (known != memo.end()) return installRows(s, known->second, flags);
-  int chosen = 0;
-  if (!measureRows(s, flags, &chosen)) return false;
-  try {
-    memo[s->width] = chosen;
-  } catch (const std::bad_alloc&) {
-    // Not remembered: the next specification of this width measures again.
-  }
-  return true;
+bool planRows(Spec* s) {
+  const int wanted = starfilter::dft::tuning().rowFactor;
+  int factor = starfilter::dft::rowFactorFor(s->width);
+  if (wanted == 0 || (wanted > 0 && s->width % (2 * wanted) == 0)) factor = wanted;
+  return installRows(s, factor);
 }
 
 }  // namespace
@@ -512,12 +381,10 @@ IppStatus ippiDFTInitAlloc_R_32f(IppiDFTSpec_R_32f** pDFTSpec, IppiSize roiSize,
     return ippStsMemAllocErr;
   }
 
-  unsigned flags = starfilter::dft::tuning().plannerFlags;
-  if (flags == starfilter::dft::Tuning::kLibraryFlags) flags = kDefaultPlannerFlags;
   bool planned = false;
   {
     std::lock_guard<std::mutex> lock(plannerMutex());
-    planned = chooseColumns(s, flags) && chooseRows(s, flags);
+    planned = planAllColumns(s) && planRows(s);
   }
   if (!planned) {
     destroy(s);
@@ -632,8 +499,6 @@ namespace starfilter::dft {
 void forgetWisdom() {
   std::lock_guard<std::mutex> lock(plannerMutex());
   fftwf_forget_wisdom();
-  rowChoices().clear();
-  columnChoices().clear();
 }
 
 int rowFactorOf(const IppiDFTSpec_R_32f* spec) {

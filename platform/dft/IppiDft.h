@@ -1,4 +1,4 @@
-// The two-dimensional real DFT that the star renderer calls (spec Part 1.101, "The DFT interface").
+// The two-dimensional real DFT that the star renderer calls for its convolutions.
 //
 // The four operations carry the names, argument orders and contracts of Intel IPP's 2-D real DFT;
 // the implementation is our own, on single-precision FFTW. The packed spectrum layout is our own
@@ -74,10 +74,9 @@ enum {
 struct IppiDFTSpec_R_32f;  // opaque
 
 // Creates the specification for real planes of roiSize. On success *pDFTSpec designates it; on any
-// error *pDFTSpec is set to null (when pDFTSpec itself is not null). The first specification of a
-// size in the process times a few candidate row transforms and column plans (about 5 ms at
-// 3008 × 2160, 30 ms at 6000 × 4320 on the development machine); later ones reuse those choices
-// and cost about 0.1 to 0.2 ms. Creation and release may be called from any thread.
+// error *pDFTSpec is set to null (when pDFTSpec itself is not null). Creation chooses nothing by
+// timing: a size gets the same plans, and a plane the same transform bits, in every process on the
+// same machine and build. Creation and release may be called from any thread.
 IppStatus ippiDFTInitAlloc_R_32f(IppiDFTSpec_R_32f** pDFTSpec, IppiSize roiSize, int flag,
                                  IppHintAlgorithm hint);
 
