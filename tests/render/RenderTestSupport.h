@@ -1,11 +1,15 @@
-// Small worlds and default settings for the renderer's tests.
+// Small worlds, default settings and error measures shared by the renderer's tests.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "effect/render/RenderSettings.h"
 #include "platform/host/PF_Effect.h"
+
+constexpr PF_PixelFormat k8 = PF_PixelFormat_ARGB32, k16 = PF_PixelFormat_ARGB64, kF = PF_PixelFormat_ARGB128;
 
 // An image of exactly width × height pixels plus optional row padding, so that the address
 // sanitizer catches any access outside it; `bottomUp` runs the rows upwards (negative rowbytes).
@@ -23,10 +27,7 @@ public:
     Pixel& at(int x, int y) {
         return reinterpret_cast<Pixel*>(static_cast<char*>(world_.data) + std::int64_t{y} * world_.rowbytes)[x];
     }
-    void Fill(const Pixel& p) {
-        for (int y = 0; y < world_.height; ++y)
-            for (int x = 0; x < world_.width; ++x) at(x, y) = p;
-    }
+    void Fill(const Pixel& p) { std::fill(pixels_.begin(), pixels_.end(), p); }
     PF_LayerDef* world() { return &world_; }
 
 private:
@@ -34,18 +35,46 @@ private:
     PF_LayerDef world_;
 };
 
+template <class Pixel>
+float Channel(const Pixel& p, int c) { return static_cast<float>(c == 0 ? p.red : c == 1 ? p.green : p.blue); }
+
+// The largest deviation from the expected values, relative to their largest magnitude.
+struct ErrorMeter {
+    double peak = 0, err = 0;
+    void Add(double actual, double expected) {
+        peak = std::max(peak, std::fabs(expected));
+        err = std::max(err, std::fabs(actual - expected));
+    }
+    bool Within(double relative) const { return peak > 0 && err <= relative * peak; }
+};
+
 // The parameters' defaults and no input offset, so that no test depends on another's settings.
 inline void ResetRenderSettings() {
     g_Type = 2;
-    g_BlendOriginal = g_BlendEffect = 1.0f;
+    g_BlendOriginal = g_BlendEffect = g_RMul = g_GMul = g_BMul = g_Aspect = 1.0f;
     g_Boost = 0.1f;
     g_Power = static_cast<float>(5.0 / (50.0 + static_cast<double>(0.1f)));
     g_Cutoff = 0.7f;
     g_Angle = 23.0f;
     g_fFrequency = 1.5f;
     g_fSaturation = 1.06f;
-    g_RMul = g_GMul = g_BMul = 1.0f;
     g_Alpha = 1;
-    g_Aspect = 1.0f;
     g_XOffset = g_YOffset = 0;
+}
+
+// The ray colour of the default "Star Size" (50) on a 1000-pixel frame.
+inline void DefaultRaySettings() {
+    ResetRenderSettings();
+    power = 0.0998004f;
+    g_DistMultiplier = 0.4f;
+}
+
+// Float renders with no source blend, whose output is the effect buffer itself; a slow falloff
+// keeps rays bright to their ends, and the colour filter tells the channels apart.
+inline void BrightFloatRenderSettings() {
+    ResetRenderSettings();
+    g_Power = 0.001f;
+    g_BlendOriginal = 0.0f;
+    g_GMul = 0.5f;
+    g_BMul = 0.25f;
 }

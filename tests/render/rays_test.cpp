@@ -1,25 +1,13 @@
 // The ray colour and the anti-aliased ray drawer.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "effect/render/RayColor.h"
-#include "effect/render/RenderSettings.h"
 #include "effect/render/WuLineSingle.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace {
-
-// The defaults ("Star Size" 50, "Color Shift" 12, "Frequency" 1.5) on a 1000-pixel frame.
-class RayTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetRenderSettings();
-        power = 0.0998004f;
-        g_DistMultiplier = 0.4f;
-    }
-};
 
 std::vector<WuStep> StepsOf(float x0, float y0, float x1, float y1, float lengthFactor = 1.0f) {
     std::vector<WuStep> steps;
@@ -34,22 +22,14 @@ struct Plane {
     void Ray(float x0, float y0, float x1, float y1, int channel = 1, float colorMul = 1.0f, float lf = 1.0f) {
         WuLineSingle(cells.data(), 16, 16, x0, y0, x1, y1, channel, colorMul, lf);
     }
-    int NonZero() const {
-        int n = 0;
-        for (float v : cells) n += v != 0.0f;
-        return n;
-    }
+    int NonZero() const { return static_cast<int>(cells.size() - std::count(cells.begin(), cells.end(), 0.0f)); }
 };
 
-TEST_F(RayTest, ColorMatchesWorkedValues) {
-    struct Row {
-        const char* name;
-        int a, b;
-        float published[3];  // six figures
-        float exact[3];      // the floats that the single/double arithmetic gives
-    };
+// `exact` holds the floats that the mixed single and double arithmetic gives; `published` six figures.
+TEST(Rays, ColorMatchesWorkedValues) {
+    DefaultRaySettings();
     const float centre = 0.01600000075995922f, capped = 5.06030373e-09f;
-    const Row rows[] = {
+    const struct { const char* name; int a, b; float published[3], exact[3]; } rows[] = {
         {"right 100", 100, 0, {0.0119464f, 0.0115090f, 0.0110329f}, {0.0119463978f, 0.0115089826f, 0.0110329036f}},
         {"down 100", 0, 100, {0.0119464f, 0.0115090f, 0.0110329f}, {0.0119463978f, 0.0115089826f, 0.0110329036f}},
         {"right 250", 250, 0, {0.00173762f, 0.00119297f, 0.000742894f}, {0.0017376215f, 0.00119296508f, 0.000742894306f}},
@@ -58,152 +38,94 @@ TEST_F(RayTest, ColorMatchesWorkedValues) {
         // Here the amplitude 0.01f widened to double, not 0.01, decides the last bit.
         {"right 1", 1, 0, {0.0159995f, 0.0159995f, 0.0159994f}, {0.0159995463f, 0.0159994885f, 0.0159994252f}},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+    for (const auto& row : rows) {
         float rgb[3];
         GetColor(rgb, row.a, row.b);
         for (int c = 0; c < 3; ++c) {
-            EXPECT_EQ(rgb[c], row.exact[c]) << "channel " << c;
-            EXPECT_EQ(RayColorComponent(row.a, row.b, c), row.exact[c]) << "channel " << c;
-            EXPECT_NEAR(rgb[c], row.published[c], 5e-6 * row.published[c]) << "channel " << c;
+            EXPECT_TRUE(rgb[c] == row.exact[c] && RayColorComponent(row.a, row.b, c) == row.exact[c]) << row.name << " " << c;
+            EXPECT_NEAR(rgb[c], row.published[c], 5e-6 * row.published[c]) << row.name << " " << c;
         }
     }
-}
-
-TEST_F(RayTest, DistanceStretchesOnlyHorizontalOffsets) {
-    struct Row {
-        const char* name;
-        float aspect;
-        int a0, b0, a1, b1;
-    };
-    const Row rows[] = {
-        {"aspect 2: (50, 0) is as far as (0, 100)", 2.0f, 50, 0, 0, 100},
-        {"negative offsets mirror", 1.0f, -37, -11, 37, 11},
-        {"rows beyond 46340 square exactly", 1.0f, 0, 50000, 50000, 0},  // b × b past 32 bits
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        g_Aspect = row.aspect;
-        for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(RayColorComponent(row.a0, row.b0, c), RayColorComponent(row.a1, row.b1, c)) << c;
+    // Only horizontal offsets are stretched by the aspect; rows beyond 46340 still square exactly.
+    const struct { float aspect; int a0, b0, a1, b1; } same[] = {{2, 50, 0, 0, 100}, {1, -37, -11, 37, 11}, {1, 0, 50000, 50000, 0}};
+    for (const auto& s : same) {
+        g_Aspect = s.aspect;
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(RayColorComponent(s.a0, s.b0, c), RayColorComponent(s.a1, s.b1, c)) << s.a0 << "," << s.b0;
     }
 }
 
-// (0, 0) to (3, 1): x-major with gradient 0.33333334f.
-TEST_F(RayTest, ShallowRayStepsAndCells) {
-    struct Row {
-        int column;
-        float position;
-        int rows[2];
-        float weights[2];
-        int a, b;
-    };
-    const Row expected[] = {
-        {0, 0.0f, {0, 1}, {1.0f, 0.0f}, 0, 0},
-        {1, 0.33333334f, {0, 1}, {0.6666666f, 0.33333334f}, 1, 0},
-        {2, 0.6666667f, {0, 1}, {0.33333331f, 0.6666667f}, 2, 0},
-        {3, 1.0f, {1, 2}, {1.0f, 0.0f}, 3, 1},
+// (0, 0) to (3, 1): x-major with gradient 0.33333334f; a weight-0 pixel stays 0.
+TEST(Rays, ShallowRayStepsAndCells) {
+    DefaultRaySettings();
+    const struct { int column; float position; int rows[2]; float weights[2]; int a, b; } expected[] = {
+        {0, 0.0f, {0, 1}, {1.0f, 0.0f}, 0, 0},                         {1, 0.33333334f, {0, 1}, {0.6666666f, 0.33333334f}, 1, 0},
+        {2, 0.6666667f, {0, 1}, {0.33333331f, 0.6666667f}, 2, 0},      {3, 1.0f, {1, 2}, {1.0f, 0.0f}, 3, 1},
     };
     const std::vector<WuStep> steps = StepsOf(0, 0, 3, 1);
     ASSERT_EQ(steps.size(), 4u);
     Plane plane;
     plane.Ray(0, 0, 3, 1, 0, 0.5f);
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        const Row& row = expected[i];
-        const WuStep& step = steps[i];
-        SCOPED_TRACE("column " + std::to_string(row.column));
-        EXPECT_TRUE(step.xMajor);
-        EXPECT_EQ(step.column, row.column);
-        EXPECT_EQ(step.row, row.rows[0]);
-        EXPECT_EQ(step.position, row.position);
-        EXPECT_EQ(1.0f - step.weight, row.weights[0]);
-        EXPECT_EQ(step.weight, row.weights[1]);
-        EXPECT_EQ(step.a, row.a);
-        EXPECT_EQ(step.b, row.b);
+        const auto& row = expected[i];
+        const WuStep& s = steps[i];
+        EXPECT_TRUE(s.xMajor && s.column == row.column && s.row == row.rows[0] && s.position == row.position) << i;
+        EXPECT_TRUE(1.0f - s.weight == row.weights[0] && s.weight == row.weights[1] && s.a == row.a && s.b == row.b) << i;
         const float value = RayColorComponent(row.a, row.b, 0) * 0.5f;
-        EXPECT_EQ(plane.at(row.column, row.rows[0]), row.weights[0] * value);
-        EXPECT_EQ(plane.at(row.column, row.rows[1]), row.weights[1] * value);
+        EXPECT_TRUE(plane.at(row.column, row.rows[0]) == row.weights[0] * value && plane.at(row.column, row.rows[1]) == row.weights[1] * value) << i;
     }
-    EXPECT_EQ(plane.NonZero(), 6) << "a weight-0 pixel stays 0";
+    EXPECT_EQ(plane.NonZero(), 6);
 }
 
-TEST_F(RayTest, RayTowardNegativeOffsetsWrapsAndStartsAtItsFarEnd) {
+// A ray toward negative offsets wraps and starts at its far end; degenerate rays still step.
+TEST(Rays, FarEndFirstWrappingAndDegenerateRays) {
+    DefaultRaySettings();
     const std::vector<WuStep> steps = StepsOf(0, 0, -5, -2);
     ASSERT_EQ(steps.size(), 6u);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(steps[i].column, -5 + i);
-    EXPECT_EQ(steps[0].row, -2);
-    EXPECT_EQ(steps[0].a, -5) << "offsets are measured from (x0, y0) as passed";
-    EXPECT_EQ(steps[0].b, -2);
+    EXPECT_TRUE(steps[0].row == -2 && steps[0].a == -5 && steps[0].b == -2) << "offsets are from (x0, y0) as passed";
     // The running sum of 0.4f ends a hair below 0 (-2 + 5 × 0.4f would be exactly 0).
-    EXPECT_LT(steps[5].position, 0.0f);
-    EXPECT_EQ(steps[5].row, -1);
-
+    EXPECT_TRUE(steps[5].position < 0.0f && steps[5].row == -1);
     Plane plane;
     plane.Ray(0, 0, -5, -2);
     EXPECT_EQ(plane.at(11, 14), RayColorComponent(-5, -2, 1));
-    EXPECT_EQ(plane.at(11, 15), 0.0f);
-    EXPECT_GT(plane.at(0, 15), 0.0f);
-    EXPECT_GT(plane.at(0, 0), 0.0f);
+    EXPECT_TRUE(plane.at(11, 15) == 0.0f && plane.at(0, 15) > 0.0f && plane.at(0, 0) > 0.0f);
     for (int y = 0; y < 16; ++y)
         for (int x = 1; x < 11; ++x) EXPECT_EQ(plane.at(x, y), 0.0f) << x << "," << y;
-}
 
-TEST_F(RayTest, DegenerateRays) {
-    struct Row {
-        const char* name;
-        float x0, y0, x1, y1;
-        bool xMajor;
-        int steps, column, row;  // and the first step's pixel
-        float weight;            // of the first step's second pixel
+    const struct { const char* name; float x0, y0, x1, y1; bool xMajor; int steps, column, row; float weight; } rows[] = {
+        {"points coincide", 2.5f, 3.25f, 2.5f, 3.25f, true, 1, 2, 3, 0.25f}, {"vertical", 1.25f, 0.0f, 1.25f, 5.0f, false, 6, 1, 0, 0.25f},
+        {"45 degrees is x-major", 0, 0, 3, 3, true, 4, 0, 0, 0.0f},          {"steep", 0, 0, 1, 4, false, 5, 0, 0, 0.0f},
     };
-    const Row rows[] = {
-        {"points coincide", 2.5f, 3.25f, 2.5f, 3.25f, true, 1, 2, 3, 0.25f},
-        {"vertical", 1.25f, 0.0f, 1.25f, 5.0f, false, 6, 1, 0, 0.25f},
-        {"45 degrees is x-major", 0.0f, 0.0f, 3.0f, 3.0f, true, 4, 0, 0, 0.0f},
-        {"steep", 0.0f, 0.0f, 1.0f, 4.0f, false, 5, 0, 0, 0.0f},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+    for (const auto& row : rows) {
         const std::vector<WuStep> steps = StepsOf(row.x0, row.y0, row.x1, row.y1);
-        ASSERT_EQ(static_cast<int>(steps.size()), row.steps);
-        EXPECT_EQ(steps[0].xMajor, row.xMajor);
-        EXPECT_EQ(steps[0].column, row.column);
-        EXPECT_EQ(steps[0].row, row.row);
-        EXPECT_EQ(steps[0].weight, row.weight);
+        ASSERT_EQ(static_cast<int>(steps.size()), row.steps) << row.name;
+        const WuStep& s = steps[0];
+        EXPECT_TRUE(s.xMajor == row.xMajor && s.column == row.column && s.row == row.row && s.weight == row.weight) << row.name;
     }
     // A vertical ray keeps its weights on every row: 0.75 to column 1, 0.25 to column 2.
-    Plane plane;
-    plane.Ray(1.25f, 0.0f, 1.25f, 5.0f);
-    for (int y = 0; y <= 5; ++y) {
-        EXPECT_EQ(plane.at(1, y), 0.75f * RayColorComponent(0, y, 1)) << y;
-        EXPECT_EQ(plane.at(2, y), 0.25f * RayColorComponent(0, y, 1)) << y;
-    }
-    EXPECT_EQ(plane.NonZero(), 12);
+    Plane vertical;
+    vertical.Ray(1.25f, 0.0f, 1.25f, 5.0f);
+    for (int y = 0; y <= 5; ++y)
+        EXPECT_TRUE(vertical.at(1, y) == 0.75f * RayColorComponent(0, y, 1) && vertical.at(2, y) == 0.25f * RayColorComponent(0, y, 1)) << y;
+    EXPECT_EQ(vertical.NonZero(), 12);
 }
 
-TEST_F(RayTest, RaysMergeByMaximumInAnyOrder) {
+// Rays merge by maximum: drawing twice or in any order gives the same plane; brighter cells stay.
+TEST(Rays, MergeByMaximumAndHalfLengthFactor) {
+    DefaultRaySettings();
     const float rays[][3] = {{13, 2, 1.0f}, {-7, 9, 0.6f}, {3, -20, 1.0f}, {-11, -11, 0.83f}, {0, 0, 1.0f}};
     Plane forward, backward;
-    backward.cells[3] = 1.0f;  // brighter than any ray: kept
-    forward.cells[3] = 1.0f;
+    forward.cells[3] = backward.cells[3] = 1.0f;
     for (const auto& r : rays) forward.Ray(0, 0, r[0], r[1], 2, 0.7f, r[2]);
-    for (int i = 4; i >= 0; --i) {
-        for (int twice = 0; twice < 2; ++twice) backward.Ray(0, 0, rays[i][0], rays[i][1], 2, 0.7f, rays[i][2]);
-    }
+    for (int i = 9; i >= 0; --i) backward.Ray(0, 0, rays[i / 2][0], rays[i / 2][1], 2, 0.7f, rays[i / 2][2]);
     EXPECT_EQ(forward.cells, backward.cells);
     EXPECT_EQ(forward.at(3, 0), 1.0f);
-}
-
-TEST_F(RayTest, HalfLengthFactorDoublesOffsetsOnTheSamePixels) {
+    // A length factor of 0.5 doubles the colour offsets on the same pixels.
     const std::vector<WuStep> full = StepsOf(0, 0, 7, 3, 1.0f), half = StepsOf(0, 0, 7, 3, 0.5f);
     ASSERT_EQ(full.size(), half.size());
-    for (std::size_t i = 0; i < full.size(); ++i) {
-        EXPECT_EQ(half[i].column, full[i].column);
-        EXPECT_EQ(half[i].row, full[i].row);
-        EXPECT_EQ(half[i].weight, full[i].weight);
-        EXPECT_EQ(half[i].a, 2 * full[i].a);
-        EXPECT_EQ(half[i].b, 2 * full[i].b);
-    }
+    for (std::size_t i = 0; i < full.size(); ++i)
+        EXPECT_TRUE(half[i].column == full[i].column && half[i].row == full[i].row && half[i].weight == full[i].weight &&
+                    half[i].a == 2 * full[i].a && half[i].b == 2 * full[i].b) << i;
 }
 
 }  // namespace
