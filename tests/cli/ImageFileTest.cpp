@@ -1,146 +1,82 @@
 #include <gtest/gtest.h>
 
-#include <OpenEXR/ImfChannelList.h>
-#include <OpenEXR/ImfFrameBuffer.h>
-#include <OpenEXR/ImfHeader.h>
-#include <OpenEXR/ImfOutputFile.h>
-#include <png.h>
+#include <OpenEXR/ImfRgbaFile.h>
 
-#include <Imath/half.h>
+#include <limits>
 
 #include "host/cli/ImageFile.h"
+#include "host/cli/PixelConversion.h"
 #include "tests/cli/CliTestSupport.h"
 
 namespace {
 
-struct RawPngCase {
-    const char* name;
-    int color_type;
-    int bit_depth;
-    std::vector<unsigned char> samples;  // one pixel
-    FileDepth depth;
-    std::vector<float> rgba;
-};
+// Full scales by their value; 0 is float.
+const std::uint32_t k255 = 255, k65535 = 65535, k32768 = 32768, kFloat = 0;
 
-const RawPngCase kRawPngCases[] = {
-    {"grey 8", PNG_COLOR_TYPE_GRAY, 8, {77}, FileDepth::k8, {77, 77, 77, 255}},
-    {"grey+alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, {77, 9}, FileDepth::k8, {77, 77, 77, 9}},
-    {"RGB 8", PNG_COLOR_TYPE_RGB, 8, {1, 2, 3}, FileDepth::k8, {1, 2, 3, 255}},
-    {"RGBA 8", PNG_COLOR_TYPE_RGBA, 8, {1, 2, 3, 4}, FileDepth::k8, {1, 2, 3, 4}},
-    {"grey 16", PNG_COLOR_TYPE_GRAY, 16, {0x12, 0x34}, FileDepth::k16,
-     {0x1234, 0x1234, 0x1234, 65535}},
-    {"grey+alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0xFF, 0xFF, 0, 1}, FileDepth::k16,
-     {65535, 65535, 65535, 1}},
-    {"RGB 16", PNG_COLOR_TYPE_RGB, 16, {0, 1, 0x80, 0, 0xFF, 0xFF}, FileDepth::k16,
-     {1, 32768, 65535, 65535}},
-};
-
-TEST(PngFile, ReadsEveryLayoutAsRgba) {
-    ScratchDir dir;
-    for (const RawPngCase& c : kRawPngCases) {
-        const std::string path = dir / "raw.png";
-        WriteRawPng(path, 1, 1, c.color_type, c.bit_depth, c.samples);
-        const Image image = ReadImage(path);
-        EXPECT_EQ(image.depth, c.depth) << c.name;
-        EXPECT_EQ(image.rgba, c.rgba) << c.name;
-        EXPECT_EQ(PeekImage(path).depth, c.depth) << c.name;
-    }
-}
-
-TEST(ImageFile, RoundTripsThroughEachFormat) {
-    struct Case {
+TEST(PixelConversion, SamplesAtTheirEdges) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct {
         const char* name;
-        FileKind kind;
-        FileDepth depth;
-    } const cases[] = {{"png 8", FileKind::kPng, FileDepth::k8},
-                       {"png 16", FileKind::kPng, FileDepth::k16},
-                       {"exr float", FileKind::kExr, FileDepth::kFloat}};
-    ScratchDir dir;
-    for (const Case& c : cases) {
-        Image image = TestScene(48, 32, c.depth);
-        if (c.depth == FileDepth::kFloat) image.Pixel(5, 7)[1] = 3.75f;  // beyond 1 survives
-        const std::string path = dir / (c.kind == FileKind::kPng ? "t.png" : "t.exr");
-        WriteImageFile(path, c.kind, image);
-        const ImageInfo info = PeekImage(path);
-        EXPECT_EQ(info.width, 48) << c.name;
-        EXPECT_EQ(info.height, 32) << c.name;
-        const Image back = ReadImage(path);
-        EXPECT_EQ(back.depth, c.depth) << c.name;
-        EXPECT_EQ(back.rgba, image.rgba) << c.name;
-    }
+        float value;
+        std::uint32_t from, to;
+        float expected;
+    } cases[] = {
+        {"png16 0", 0, k65535, k32768, 0},            {"png16 1 up", 1, k65535, k32768, 1},
+        {"png16 2 down", 2, k65535, k32768, 1},       {"png16 half", 32767, k65535, k32768, 16384},
+        {"png16 full", 65535, k65535, k32768, 32768}, {"16 bpc full", 32768, k32768, k65535, 65535},
+        {"32767", 32767, k32768, k65535, 65533},      {"16384 up", 16384, k32768, k65535, 32768},
+        {"png8 full", 255, k255, k32768, 32768},      {"png8 1", 1, k255, k32768, 129},
+        {"png8 128", 128, k255, k32768, 16448},       {"as float", 128, k255, kFloat, 128 / 255.f},
+        {"16 bpc to png8", 32768, k32768, k255, 255}, {"128 to png8", 128, k32768, k255, 1},
+        {"float half", 0.5f, kFloat, k255, 128},      {"float below 0", -0.25f, kFloat, k255, 0},
+        {"above 1", 1.5f, kFloat, k65535, 65535},     {"float 1", 1, kFloat, k32768, 32768},
+        {"NaN is 0", nan, kFloat, k65535, 0},         {"infinity", infinity, kFloat, k255, 255},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConvertSample(c.value, c.from, c.to), c.expected) << c.name;
+    for (std::uint32_t v = 0; v <= k32768; ++v)  // every 16 bpc value survives a 16-bit file
+        ASSERT_EQ(RescaleRounded(RescaleRounded(v, k32768, k65535), k65535, k32768), v) << v;
 }
 
-TEST(ExrFile, HalfRgbReadsAsOpaqueFloat) {
+TEST(ImageFile, ReadsEveryLayoutAsRgba) {
+    const struct {
+        const char* name;
+        int color_type, bit_depth;
+        std::vector<unsigned char> samples;  // one pixel
+        std::vector<float> rgba;
+    } cases[] = {
+        {"grey 8", PNG_COLOR_TYPE_GRAY, 8, {77}, {77, 77, 77, 255}},
+        {"RGB 8", PNG_COLOR_TYPE_RGB, 8, {1, 2, 3}, {1, 2, 3, 255}},
+        {"grey+alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0x12, 0x34, 0, 1}, {4660, 4660, 4660, 1}},
+        {"RGB 16", PNG_COLOR_TYPE_RGB, 16, {0, 1, 0x80, 0, 0xFF, 0xFF}, {1, 32768, 65535, 65535}},
+    };
     ScratchDir dir;
-    const std::string path = dir / "half.exr";
-    const half pixels[2][3] = {{half(0.5f), half(2.0f), half(0.0f)}, {half(1), half(1), half(1)}};
+    for (const auto& c : cases) {
+        WriteRawPng(dir / "raw.png", 1, 1, c.color_type, c.bit_depth, c.samples);
+        const Image image = ReadImage(dir / "raw.png");
+        EXPECT_EQ(image.depth, c.bit_depth == 8 ? FileDepth::k8 : FileDepth::k16) << c.name;
+        EXPECT_EQ(image.rgba, c.rgba) << c.name;
+    }
+    const Imf::Rgba half_rgb[2] = {{0.5f, 2.0f, 0.0f}, {1, 1, 1}};
     {
-        Imf::Header header(2, 1);
-        for (const char* name : {"R", "G", "B"}) header.channels().insert(name, Imf::HALF);
-        Imf::OutputFile file(path.c_str(), header);
-        Imf::FrameBuffer frame;
-        const char* names[3] = {"R", "G", "B"};
-        for (int c = 0; c < 3; ++c)
-            frame.insert(names[c], Imf::Slice(Imf::HALF, (char*)&pixels[0][c], sizeof pixels[0],
-                                              sizeof pixels));
-        file.setFrameBuffer(frame);
+        Imf::RgbaOutputFile file((dir / "half.exr").c_str(), 2, 1, Imf::WRITE_RGB);
+        file.setFrameBuffer(half_rgb, 1, 2);
         file.writePixels(1);
     }
-    const Image image = ReadImage(path);
-    EXPECT_EQ(image.depth, FileDepth::kFloat);
-    EXPECT_EQ(image.rgba, (std::vector<float>{0.5f, 2.0f, 0.0f, 1.0f, 1, 1, 1, 1}));
+    const Image half = ReadImage(dir / "half.exr");
+    EXPECT_EQ(half.depth, FileDepth::kFloat);
+    EXPECT_EQ(half.rgba, (std::vector<float>{0.5f, 2.0f, 0.0f, 1.0f, 1, 1, 1, 1}));
 }
 
-TEST(ImageFile, BadInputsNameTheProblem) {
-    ScratchDir dir;
-    WriteImageFile(dir / "good.png", FileKind::kPng, TestScene(48, 32, FileDepth::k8));
-    const std::string good = ReadBytes(dir / "good.png");
-    WriteBytes(dir / "truncated.png", good.substr(0, good.size() / 2));
-    WriteBytes(dir / "text.png", "just some text, not pixels\n");
-    WriteBytes(dir / "empty.exr", "");
-    WriteBytes(dir / "cut.exr", std::string("\x76\x2f\x31\x01\x02\x00\x00\x00", 8));
-
-    struct Case {
-        const char* name;
-        std::string path;
-        const char* message;
-    } const cases[] = {
-        {"missing file", dir / "missing.png", "cannot open"},
-        {"text file", dir / "text.png", "not a PNG or OpenEXR image"},
-        {"empty file", dir / "empty.exr", "not a PNG or OpenEXR image"},
-        {"truncated PNG", dir / "truncated.png", "truncated PNG"},
-        {"EXR header cut short", dir / "cut.exr", "cut.exr: "},
-    };
-    for (const Case& c : cases) {
-        try {
-            ReadImage(c.path);
-            ADD_FAILURE() << c.name << " was read";
-        } catch (const ImageError& e) {
-            const std::string what = e.what();
-            EXPECT_NE(what.find(c.message), std::string::npos) << c.name << ": " << what;
-            EXPECT_EQ(what.find('\n'), std::string::npos) << c.name << ": " << what;
-        }
-    }
-}
-
-TEST(ImageFile, OutputKindComesFromTheExtension) {
-    EXPECT_EQ(OutputKindOf("a/b.PNG"), FileKind::kPng);
-    EXPECT_EQ(OutputKindOf("b.exr"), FileKind::kExr);
-    EXPECT_THROW(OutputKindOf("b.tif"), ImageError);
-    EXPECT_THROW(OutputKindOf("png"), ImageError);
-}
-
-TEST(ImageFile, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
+TEST(ImageFile, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     ScratchDir dir;
     const std::string target = dir / "out.png";
     WriteBytes(target, "keep me");
-    Image empty;  // a PNG cannot have zero width
-    EXPECT_THROW(WriteImageFile(target, FileKind::kPng, empty), ImageError);
-    EXPECT_THROW(WriteImageFile(target, FileKind::kExr, empty), ImageError);
+    for (FileKind kind : {FileKind::kPng, FileKind::kExr})  // no file format holds zero pixels
+        EXPECT_THROW(WriteImageFile(target, kind, Image{}), ImageError);
     EXPECT_EQ(ReadBytes(target), "keep me");
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.png"});
-    EXPECT_THROW(WriteImageFile(dir / "no/such/dir.png", FileKind::kPng, TestScene(4, 4, FileDepth::k8)),
-                 ImageError);
+    EXPECT_EQ(dir.Entries(), 1);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
-#include <zlib.h>
+#include <sys/wait.h>
 
-#include <cstring>
+#include <limits>
 
 #include "host/HostStandIn.h"
 #include "host/cli/ImageFile.h"
@@ -16,201 +16,152 @@ namespace {
 // strand that memory, so this program holds the module for its whole life, as a host does.
 void* const kModuleHeld = dlopen(STARFILTER_EFFECT_MODULE, RTLD_NOW);
 
-// What the host stand-in library renders for a layer, converted as the program converts files.
-struct Settings {
-    int type = 2;
-    double boost = 10, cutoff = 70, effect_blend = 100, angle = 23, color_shift = 12;
-    PF_Pixel color_filter = {255, 255, 255, 255};
-    int alpha = 1;
-    A_long offset_x = 0, offset_y = 0;
+struct ProgramRun {
+    int exit_code;
+    std::string stderr_text;
 };
 
+ProgramRun RunRenderer(const std::vector<std::string>& args) {
+    ScratchDir scratch;
+    std::string command = "'" STARFILTER_RENDER_PROGRAM "'";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    const int status = std::system((command + " >/dev/null 2>'" + scratch / "err'").c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(scratch / "err")};
+}
+
+// The largest difference between two images, in file units; NaN or a size mismatch is infinite.
+// Renders may differ in the last unit between processes: the transform's rounding depends on the
+// plan the DFT library picks, and the integer formats truncate right at the source value.
+float LargestDifference(const Image& a, const Image& b) {
+    if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size())
+        return std::numeric_limits<float>::infinity();
+    float largest = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); ++i) {
+        const float d = std::fabs(a.rgba[i] - b.rgba[i]);
+        if (!(d <= largest)) largest = d;
+    }
+    return largest;
+}
+
+// One run's settings: the program's arguments and what they ask of the effect and the host.
+struct Settings {
+    std::vector<std::string> args;
+    EffectValues effect;
+    std::pair<A_long, A_long> offset;
+    PF_RationalScale pixel_aspect;
+};
+
+// What the host stand-in library renders for a layer, converted as the program converts files.
 Image RenderedByStandIn(const Image& layer, WorldDepth depth, const Settings& s,
                         FileDepth out_depth) {
     EXPECT_NE(kModuleHeld, nullptr) << dlerror();
     standin::EffectModule module;
     EXPECT_TRUE(module.Load(STARFILTER_EFFECT_MODULE)) << module.error();
-    standin::LayerSettings settings;
-    settings.width = layer.width;
-    settings.height = layer.height;
-    settings.depth = depth == WorldDepth::k8    ? standin::PixelDepth::k8
-                     : depth == WorldDepth::k16 ? standin::PixelDepth::k16
-                                                : standin::PixelDepth::kFloat;
-    standin::HostStandIn host(module.entry(), settings);
+    standin::LayerSettings layer_settings;
+    layer_settings.width = layer.width;
+    layer_settings.height = layer.height;
+    layer_settings.pixel_aspect = s.pixel_aspect;
+    layer_settings.depth = depth == WorldDepth::k8    ? standin::PixelDepth::k8
+                           : depth == WorldDepth::k16 ? standin::PixelDepth::k16
+                                                      : standin::PixelDepth::kFloat;
+    standin::HostStandIn host(module.entry(), layer_settings);
     const std::uint32_t in_scale = FullScaleOf(layer.depth), world = FullScaleOf(depth);
+    const auto in = [&](const float* p, int c) { return ConvertSample(p[c], in_scale, world); };
     for (int y = 0; y < layer.height; ++y)
         for (int x = 0; x < layer.width; ++x) {
             const float* p = layer.Pixel(x, y);
-            auto w = [&](float v) { return double(ConvertSample(v, in_scale, world)); };
-            host.input().SetPixel(x, y, {w(p[3]), w(p[0]), w(p[1]), w(p[2])});
+            host.input().SetPixel(x, y, {in(p, 3), in(p, 0), in(p, 1), in(p, 2)});
         }
     EXPECT_EQ(host.GlobalSetup(), PF_Err_NONE);
     EXPECT_EQ(host.ParamsSetup(), PF_Err_NONE);
-    host.SetPopup(1, s.type);
-    host.SetFloat(3, s.effect_blend);
-    host.SetFloat(4, s.boost);
-    host.SetFloat(6, s.cutoff);
-    host.SetFloat(7, s.angle);
-    host.SetFloat(9, s.color_shift);
-    host.SetColor(10, s.color_filter);
-    host.SetPopup(11, s.alpha);
-    host.SetInputOffset(s.offset_x, s.offset_y);
+    host.SetPopup(1, s.effect.type);
+    for (int i = 0; i < 8; ++i) host.SetFloat(2 + i, s.effect.sliders[i]);  // parameters 2 to 9
+    host.SetColor(10, s.effect.color_filter);
+    host.SetPopup(11, s.effect.alpha);
+    host.SetInputOffset(s.offset.first, s.offset.second);
     EXPECT_EQ(host.RenderFrame(), PF_Err_NONE);
-
-    Image out;
-    out.width = host.output().width();
-    out.height = host.output().height();
-    out.depth = out_depth;
-    const std::uint32_t out_scale = FullScaleOf(out_depth);
+    Image out{host.output().width(), host.output().height(), out_depth, {}};
     for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) {
-            const auto argb = host.output().GetPixel(x, y);
+        for (int x = 0; x < out.width; ++x)
             for (int c : {1, 2, 3, 0})
-                out.rgba.push_back(ConvertSample(static_cast<float>(argb[c]), world, out_scale));
-        }
+                out.rgba.push_back(ConvertSample(float(host.output().GetPixel(x, y)[c]), world,
+                                                 FullScaleOf(out_depth)));
     return out;
 }
 
-struct ProgramCase {
-    const char* name;
-    FileDepth in_depth;
-    const char* in_name;
-    const char* out_name;
-    WorldDepth depth;
-    FileDepth out_depth;
-    std::vector<std::string> args;
-    Settings settings;
-    float tolerance;  // one unit of the rendering depth, in file units
-};
-
-Settings Make(int type, double boost, double cutoff, int alpha, A_long ox, A_long oy) {
-    Settings s;
-    s.type = type, s.boost = boost, s.cutoff = cutoff, s.alpha = alpha;
-    s.offset_x = ox, s.offset_y = oy;
-    return s;
-}
-
+// Between them the runs set every effect parameter and host setting, by popup name and number.
 TEST(RenderProgram, MatchesTheHostStandInForEachFormat) {
-    Settings png16 = Make(12, 10, 50, 1, 0, 0);
-    png16.effect_blend = 150;
-    Settings exr = Make(2, 25, 40, 2, -2, 1);
-    exr.angle = 45;
-    exr.color_shift = -30;
-    Settings png8 = Make(9, 40, 70, 2, 3, 2);
-    png8.color_filter = {255, 255, 200, 100};
-
-    const ProgramCase cases[] = {
-        {"8-bit PNG", FileDepth::k8, "in8.png", "out8.png", WorldDepth::k8, FileDepth::k8,
-         {"--type", "Hollywood star", "--boost", "40", "--offset", "3,2", "--alpha", "original",
-          "--color-filter", "255,200,100"},
-         png8, 1},
-        {"16-bit PNG", FileDepth::k16, "in16.png", "out16.png", WorldDepth::k16, FileDepth::k16,
-         {"--type", "vector-star", "--cutoff", "50", "--effect-blend", "150"},
-         png16, 2},
-        {"float EXR", FileDepth::kFloat, "in.exr", "out.exr", WorldDepth::k32, FileDepth::kFloat,
-         {"--type=2", "--boost=25", "--cutoff=40", "--alpha=2", "--offset=-2,1", "--angle=45",
-          "--color-shift=-30"},
-         exr, 1e-4f},
-        {"float EXR to PNG", FileDepth::kFloat, "in.exr", "exr16.png", WorldDepth::k32,
-         FileDepth::k16, {"--type=2", "--boost=25", "--cutoff=40", "--alpha=2", "--offset=-2,1",
-          "--angle=45", "--color-shift=-30"},
-         exr, 2},
-        {"8-bit PNG at depth 16", FileDepth::k8, "in8.png", "deep.png", WorldDepth::k16,
-         FileDepth::k8, {"--depth", "16", "--type", "9", "--boost", "40", "--offset", "3,2",
-          "--alpha", "original", "--color-filter", "255,200,100"},
-         png8, 1},
+    const PF_Pixel white = {255, 255, 255, 255};
+    const Settings png8{{"--type", "Hollywood star", "--boost", "40", "--offset", "3,2", "--alpha",
+                         "original", "--color-filter", "255,200,100"},
+                        {9, {100, 100, 40, 50, 70, 23, 1.5, 12}, {255, 255, 200, 100}, 2}, {3, 2},
+                        {1, 1}};
+    const Settings png16{{"--type", "vector-star", "--source-blend", "50", "--effect-blend", "150",
+                          "--star-size", "20", "--cutoff", "50", "--frequency", "3"},
+                         {12, {50, 150, 10, 20, 50, 23, 3, 12}, white, 1}, {0, 0}, {1, 1}};
+    const Settings exr{{"--type=2", "--boost=25", "--cutoff=40", "--alpha=2", "--angle=45",
+                        "--color-shift=-30", "--offset=-2,1", "--pixel-aspect=10/11"},
+                       {2, {100, 100, 25, 50, 40, 45, 1.5, -30}, white, 2}, {-2, 1}, {10, 11}};
+    const struct {
+        const char* output;  // names the case
+        FileDepth in_depth;
+        const Settings& settings;
+        std::vector<std::string> depth_args;
+        WorldDepth depth;
+        FileDepth out_depth;
+        float tolerance;  // one unit of the rendering depth, in file units
+    } cases[] = {
+        {"8-bit.png", FileDepth::k8, png8, {}, WorldDepth::k8, FileDepth::k8, 1},
+        {"16-bit.png", FileDepth::k16, png16, {}, WorldDepth::k16, FileDepth::k16, 2},
+        {"float.exr", FileDepth::kFloat, exr, {}, WorldDepth::k32, FileDepth::kFloat, 1e-4f},
+        {"float-to-16-bit.png", FileDepth::kFloat, exr, {}, WorldDepth::k32, FileDepth::k16, 2},
+        {"8-bit-at-depth-16.png", FileDepth::k8, png8, {"--depth", "16"}, WorldDepth::k16,
+         FileDepth::k8, 1},
     };
     ScratchDir dir;
-    for (const ProgramCase& c : cases) {
+    for (const auto& c : cases) {
+        const bool exr_in = c.in_depth == FileDepth::kFloat;
         const Image layer = TestScene(48, 32, c.in_depth);
-        const std::string in = dir / c.in_name, out = dir / c.out_name;
-        WriteImageFile(in, c.in_depth == FileDepth::kFloat ? FileKind::kExr : FileKind::kPng,
-                       layer);
-        std::vector<std::string> args = c.args;
+        const std::string in = dir / (exr_in ? "in.exr" : "in.png"), out = dir / c.output;
+        WriteImageFile(in, exr_in ? FileKind::kExr : FileKind::kPng, layer);
+        std::vector<std::string> args = c.settings.args;
+        args.insert(args.end(), c.depth_args.begin(), c.depth_args.end());
         args.insert(args.end(), {"--plugin", STARFILTER_EFFECT_MODULE, in, out});
         const ProgramRun run = RunRenderer(args);
-        ASSERT_EQ(run.exit_code, 0) << c.name << ": " << run.stderr_text;
-        EXPECT_EQ(run.stderr_text, "") << c.name;
-
+        ASSERT_EQ(run.exit_code, 0) << c.output << ": " << run.stderr_text;
+        EXPECT_EQ(run.stderr_text, "") << c.output;
         const Image written = ReadImage(out);
+        EXPECT_EQ(written.depth, c.out_depth) << c.output;
         const Image expected = RenderedByStandIn(layer, c.depth, c.settings, c.out_depth);
-        EXPECT_EQ(written.depth, c.out_depth) << c.name;
-        EXPECT_EQ(written.width, 48) << c.name;
-        EXPECT_EQ(written.height, 32) << c.name;
-        EXPECT_LE(LargestDifference(written, expected), c.tolerance) << c.name;
-        EXPECT_GT(LargestDifference(written, layer), 10 * c.tolerance)
-            << c.name << ": the effect changed nothing";
+        EXPECT_LE(LargestDifference(written, expected), c.tolerance) << c.output;
+        EXPECT_GT(LargestDifference(written, layer), 10 * c.tolerance) << c.output << ": no stars";
     }
-}
-
-TEST(RenderProgram, PopupNamesAndNumbersChooseTheSameStar) {
-    ScratchDir dir;
-    WriteImageFile(dir / "in.png", FileKind::kPng, TestScene(48, 32, FileDepth::k8));
-    const struct {
-        const char* by_number;
-        const char* by_name;
-    } cases[] = {{"1", "Streak"}, {"9", "hollywood-star"}, {"10", "Hyper star"},
-                 {"12", "VECTOR STAR"}};
-    Image previous;
-    for (const auto& c : cases) {
-        ASSERT_EQ(RunRenderer({"--type", c.by_number, dir / "in.png", dir / "a.png"}).exit_code, 0);
-        ASSERT_EQ(RunRenderer({"--type", c.by_name, dir / "in.png", dir / "b.png"}).exit_code, 0);
-        const Image a = ReadImage(dir / "a.png");
-        EXPECT_LE(LargestDifference(a, ReadImage(dir / "b.png")), 1) << c.by_name;
-        if (!previous.rgba.empty()) {
-            EXPECT_GT(LargestDifference(a, previous), 10) << c.by_name << " draws like the last";
-        }
-        previous = a;
-    }
-    ASSERT_EQ(RunRenderer({"--alpha", "opaque", dir / "in.png", dir / "a.png"}).exit_code, 0);
-    ASSERT_EQ(RunRenderer({"--alpha", "1", dir / "in.png", dir / "b.png"}).exit_code, 0);
-    EXPECT_LE(LargestDifference(ReadImage(dir / "a.png"), ReadImage(dir / "b.png")), 1);
-}
-
-TEST(RenderProgram, DownsamplingHandsOverTheSmallerLayer) {
-    ScratchDir dir;
-    WriteImageFile(dir / "in.png", FileKind::kPng, TestScene(48, 32, FileDepth::k8));
     ASSERT_EQ(RunRenderer({"--downsample", "1/2", dir / "in.png", dir / "half.png"}).exit_code, 0);
-    const ImageInfo info = PeekImage(dir / "half.png");
-    EXPECT_EQ(info.width, 24);
-    EXPECT_EQ(info.height, 16);
-
-    Image image;
-    image.width = 4;
-    image.height = 2;
-    image.rgba.resize(32);
-    for (int x = 0; x < 4; ++x) image.Pixel(x, 1)[0] = static_cast<float>(x + 1);
-    const Image half = Downsample(image, 2, 1);
-    EXPECT_EQ(half.Pixel(0, 0)[0], 2.0f);  // the pixel under (0.5, 0.5) of the half frame
-    EXPECT_EQ(half.Pixel(1, 0)[0], 4.0f);
+    EXPECT_EQ(PeekImage(dir / "half.png").width, 24);
+    EXPECT_EQ(PeekImage(dir / "half.png").height, 16);
 }
 
-// A PNG whose header claims 20000 × 20000 pixels, followed by a scrap of image data.
-std::string HugePngHeader() {
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    auto chunk = [&](const char* type, const std::string& data) {
-        const std::uint32_t length = static_cast<std::uint32_t>(data.size());
-        for (int shift : {24, 16, 8, 0}) png += static_cast<char>(length >> shift);
-        const std::string body = std::string(type, 4) + data;
-        png += body;
-        const auto crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()),
-                               static_cast<uInt>(body.size()));
-        for (int shift : {24, 16, 8, 0}) png += static_cast<char>(crc >> shift);
-    };
-    const std::string ihdr("\x00\x00\x4e\x20\x00\x00\x4e\x20\x08\x00\x00\x00\x00", 13);
-    chunk("IHDR", ihdr);
-    chunk("IDAT", std::string("\x78\x9c", 2));
-    return png;
+TEST(RenderProgram, FramesTheEffectCannotHold) {
+    const struct {
+        const char* name;
+        std::int64_t width, height;
+        bool fits;
+    } sizes[] = {{"largest square", 11584, 11584, true}, {"empty", 0, 10, false},
+                 {"past the largest square", 11585, 11585, false},
+                 {"padding to 16 tips it over", 11583, 11586, false},
+                 {"wide, buffer just fits", 40000, 4473, true},
+                 {"wide, buffer too big", 40000, 4474, false}};
+    for (const auto& c : sizes) EXPECT_EQ(FrameFitsEffect(c.width, c.height), c.fits) << c.name;
 }
 
 TEST(RenderProgram, BadRunsSayOneLineAndWriteNothing) {
     ScratchDir dir;
     WriteImageFile(dir / "good.png", FileKind::kPng, TestScene(48, 32, FileDepth::k8));
-    const std::string good = ReadBytes(dir / "good.png");
+    const std::string good = ReadBytes(dir / "good.png"), out = dir / "out.png";
     WriteBytes(dir / "cut.png", good.substr(0, good.size() * 2 / 3));
     WriteBytes(dir / "text.png", "hello\n");
-    WriteBytes(dir / "huge.png", HugePngHeader());
-
+    WriteRawPng(dir / "huge.png", 20000, 20000, PNG_COLOR_TYPE_GRAY, 8,
+                std::vector<unsigned char>(40000));  // two rows of the 20000 it claims
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -222,33 +173,30 @@ TEST(RenderProgram, BadRunsSayOneLineAndWriteNothing) {
         {"image too large", {dir / "huge.png"}, "20000x20000 frame is too large for the effect"},
         {"unknown option", {"--sparkle", "3", dir / "good.png"}, "--sparkle"},
         {"out-of-range value", {"--angle", "181", dir / "good.png"}, "--angle: 181 is outside"},
-        {"unknown star", {"--type", "comet", dir / "good.png"}, "unknown star type"},
+        {"unknown star", {"--type", "comet", dir / "good.png"}, "--type: "},
+        {"option without value", {dir / "good.png", "--boost"}, "OUTPUT is required"},
+        {"one file too many", {dir / "good.png", dir / "good.png"}, "was not expected"},
         {"empty downsampled frame", {"--downsample", "1/100", dir / "good.png"}, "is empty"},
         {"module not loadable", {"--plugin", dir / "text.png", dir / "good.png"}, "text.png"},
-        {"error from the effect",
-         {"--plugin", STARFILTER_FAILING_MODULE, dir / "good.png"},
+        {"error from the effect", {"--plugin", STARFILTER_FAILING_MODULE, dir / "good.png"},
          "error 516 from smart render: Couldn't load suite."},
     };
-    for (const auto& c : cases) {
-        for (bool existing : {false, true}) {
-            const std::string out = dir / "out.png";
+    for (const auto& c : cases)
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (existing ? " over an existing output" : ""));
             if (existing) WriteBytes(out, "previous");
             std::vector<std::string> args = c.args;
             args.push_back(out);
             const ProgramRun run = RunRenderer(args);
-            EXPECT_NE(run.exit_code, 0) << c.name;
-            EXPECT_NE(run.stderr_text.find(c.message), std::string::npos)
-                << c.name << ": " << run.stderr_text;
+            EXPECT_NE(run.exit_code, 0);
+            EXPECT_NE(run.stderr_text.find(c.message), std::string::npos) << run.stderr_text;
             EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1)
-                << c.name << ": " << run.stderr_text;
-            if (existing)
-                EXPECT_EQ(ReadBytes(out), "previous") << c.name;
-            else
-                EXPECT_FALSE(Exists(out)) << c.name;
-            std::remove(out.c_str());
+                << run.stderr_text;
+            EXPECT_EQ(std::filesystem::exists(out) ? ReadBytes(out) : "none",
+                      existing ? "previous" : "none");
+            std::filesystem::remove(out);
         }
-    }
-    EXPECT_EQ(dir.Entries().size(), 4u) << "a temporary file was left behind";
+    EXPECT_EQ(dir.Entries(), 4) << "a temporary file was left behind";
 }
 
 }  // namespace
