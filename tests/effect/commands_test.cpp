@@ -1,0 +1,383 @@
+// The effect's commands, sent to the built module through its exported entry point as a host
+// would. Rendered frames are compared with what this process's pipeline makes of the same input.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "effect/ZuravoVadev.h"
+#include "effect/ZuravoVadev_Strings.h"
+#include "effect/render/RenderSettings.h"
+#include "effect/render/StarRenderer.h"
+#include "host/HostStandIn.h"
+
+namespace effect_test {
+namespace {
+
+using standin::Callback;
+using standin::CallbackName;
+using standin::HostStandIn;
+using standin::PixelDepth;
+using standin::World;
+
+PF_EntryPointFunc Entry() {
+    static standin::EffectModule module;
+    if (!module.entry()) { EXPECT_TRUE(module.Load(STARFILTER_MODULE_PATH)) << module.error(); }
+    return module.entry();
+}
+
+// 32 x 24, with an input world of its own size when one is given.
+standin::LayerSettings SmallLayer(PixelDepth depth = PixelDepth::kFloat, A_long input_width = 0,
+                         A_long input_height = 0) {
+    standin::LayerSettings layer;
+    layer.width = 32, layer.height = 24, layer.depth = depth;
+    layer.input_width = input_width, layer.input_height = input_height;
+    return layer;
+}
+
+// Highlights of several strengths over a dim ramp, some pixels half transparent.
+void PaintInput(World& world) {
+    const double white = standin::TraitsOf(world.depth()).white;
+    for (A_long y = 0; y < world.height(); ++y) {
+        for (A_long x = 0; x < world.width(); ++x) {
+            const double v = ((x * 7 + y * 13) % 17) / 16.0;
+            const double alpha = (x + y) % 3 == 0 ? white / 2 : white;
+            world.SetPixel(x, y, {alpha, v * white, v * v * white, (1 - v) * white});
+        }
+    }
+}
+
+// Something no render of the input gives, to tell an untouched output from a written one.
+void PaintMarker(World& world) {
+    const double white = standin::TraitsOf(world.depth()).white;
+    world.Fill({white / 5, white / 4, white / 3, white / 2});
+}
+
+using Frame = std::vector<std::array<double, 4>>;
+
+Frame Pixels(const World& world) {
+    Frame pixels;
+    for (A_long y = 0; y < world.height(); ++y)
+        for (A_long x = 0; x < world.width(); ++x) pixels.push_back(world.GetPixel(x, y));
+    return pixels;
+}
+
+// A host with the parameters registered, the input painted, the output marked, the log cleared.
+struct EffectHost : HostStandIn {
+    explicit EffectHost(const standin::LayerSettings& layer = SmallLayer())
+        : HostStandIn(Entry(), layer) {
+        EXPECT_EQ(GlobalSetup(), PF_Err_NONE);
+        EXPECT_EQ(ParamsSetup(), PF_Err_NONE);
+        PaintInput(input());
+        PaintMarker(output());
+        ClearCalls();
+    }
+};
+
+// The frame this process renders from the host's input at the registered defaults' settings,
+// changed by `tweak`, with the input at (x, y) in the output.
+Frame ExpectedFrame(HostStandIn& host, const std::function<void()>& tweak = {}, A_long x = 0,
+                    A_long y = 0) {
+    g_Type = 2, g_Alpha = 1, g_Aspect = 1.0f;
+    g_BlendOriginal = 1.0f, g_BlendEffect = 1.0f, g_Boost = 0.10000000149011612f;
+    g_Power = 0.09980040043592453f, g_Cutoff = 0.699999988079071f, g_Angle = 23.0f;
+    g_fFrequency = 1.5f, g_fSaturation = 1.059999942779541f;
+    g_RMul = g_GMul = g_BMul = 1.0f;
+    if (tweak) tweak();
+    g_XOffset = x, g_YOffset = y;
+    World expected(host.output().width(), host.output().height(), host.output().depth());
+    PaintMarker(expected);
+    RunStarPipeline(host.input().def(), expected.def(),
+                    standin::TraitsOf(host.input().depth()).format);
+    return Pixels(expected);
+}
+
+// Selectors without a handler first, then About as the first command that does something, then
+// global and frame setup on the same records.
+TEST(EffectEntryPoint, DispatchAboutGlobalSetupAndFrameSetup) {
+    HostStandIn host(Entry(), SmallLayer(PixelDepth::kFloat, 40, 30));
+    for (PF_Cmd cmd : {2, 3, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21, 22, 25,
+                       1 << 30, -1, INT_MIN}) {
+        std::memset(&host.out_data(), 0x5A, sizeof(PF_OutData));
+        const PF_OutData before = host.out_data();
+        EXPECT_EQ(host.Send(cmd), PF_Err_NONE) << cmd;
+        EXPECT_EQ(std::memcmp(&before, &host.out_data(), sizeof before), 0) << cmd;
+    }
+    EXPECT_TRUE(host.calls().empty());
+    PF_OutData& out = host.out_data();
+    out = PF_OutData{};
+    out.out_flags = 0x41, out.out_flags2 = 0x1 | 0x2, out.origin = {7, 9};
+    ASSERT_EQ(host.About(), PF_Err_NONE);
+    const std::string about =
+        std::string("Orvand Star Filter 2.0\r\r") + GetStringPtr(StrID_Description);
+    EXPECT_EQ(std::string(out.return_msg), about);
+    EXPECT_EQ(out.out_flags, 0x41);
+    // Rows by position, not by id: row 8 carries the id 10.
+    EXPECT_STREQ(GetStringPtr(0), "");
+    EXPECT_STREQ(GetStringPtr(8), "Error loading suite.");
+
+    ASSERT_EQ(host.GlobalSetup(), PF_Err_NONE);
+    EXPECT_EQ(out.my_version, 0x00100601u);
+    EXPECT_EQ(out.out_flags, 0x41 | 0x02000200);
+    EXPECT_EQ(out.out_flags2, 0x1408);
+
+    ASSERT_EQ(host.FrameSetup(), PF_Err_NONE);
+    EXPECT_EQ((std::array<A_long, 4>{out.width, out.height, out.origin.h, out.origin.v}),
+              (std::array<A_long, 4>{40, 30, 0, 0}));
+}
+
+TEST(EffectEntryPoint, DynamicFlagsQueryChecksTypeOutAndInAndKeepsTheFirstError) {
+    struct Row { const char* name; PF_Err checkout, checkin, result; };
+    for (const Row& row : {Row{"both succeed", 0, 0, 0}, Row{"checkout fails", 7, 0, 7},
+                           Row{"check-in fails", 0, 9, 9}, Row{"both fail", 7, 9, 7}}) {
+        EffectHost host;
+        if (row.checkout) host.FailCall(Callback::kCheckoutParam, 1, row.checkout);
+        if (row.checkin) host.FailCall(Callback::kCheckinParam, 1, row.checkin);
+        EXPECT_EQ(host.QueryDynamicFlags(), row.result) << row.name;
+        ASSERT_EQ(host.CallNames(), (std::vector<std::string>{"checkout_param", "checkin_param"}));
+        EXPECT_EQ(host.calls()[0].index, STAR_TYPE);
+        EXPECT_EQ(host.calls()[1].record, host.calls()[0].record) << row.name;
+    }
+}
+
+// What reaches the host of a parameter. Slider: value, default, valid range, slider range,
+// precision, display flags. Popup: value, default, number of choices. Colour: value, default.
+std::array<double, 8> Fields(const PF_ParamDef& def) {
+    const PF_FloatSliderDef& s = def.u.fs_d;
+    const PF_PopupDef& p = def.u.pd;
+    const PF_Pixel &c = def.u.cd.value, &d = def.u.cd.dephault;
+    if (def.param_type == PF_Param_FLOAT_SLIDER) {
+        return {s.value,      s.dephault,  s.valid_min,       s.valid_max,
+                s.slider_min, s.slider_max, 1.0 * s.precision, 1.0 * s.display_flags};
+    }
+    if (def.param_type == PF_Param_POPUP)
+        return {1.0 * p.value, 1.0 * p.dephault, 1.0 * p.num_choices};
+    return {1.0 * c.alpha, 1.0 * c.red, 1.0 * c.green, 1.0 * c.blue,
+            1.0 * d.alpha, 1.0 * d.red, 1.0 * d.green, 1.0 * d.blue};
+}
+
+TEST(EffectParamsSetup, RegistersElevenParametersFieldByField) {
+    constexpr PF_ParamType kSlider = PF_Param_FLOAT_SLIDER, kPopup = PF_Param_POPUP;
+    struct Row { const char* name; PF_ParamType type; std::array<double, 8> fields;
+                 const char* choices; };
+    const Row rows[] = {
+        {"Type", kPopup, {2, 2, 12},
+         "Streak|4-pointed star|6-pointed star|8-pointed star|10-pointed star|12-pointed star|"
+         "14-pointed star|16-pointed star|Hollywood star|Hyper star|North star|Vector star"},
+        {"Source Blend", kSlider, {100, 100, 0, 100, 0, 100, 1, 1}, ""},
+        {"Effect Blend", kSlider, {100, 100, 0, 500, 0, 500, 1, 1}, ""},
+        {"Boost Highlights", kSlider, {10, 10, 0, 100, 0, 100, 1, 1}, ""},
+        {"Star Size", kSlider, {50, 50, 0, 100, 0, 100, 1, 1}, ""},
+        {"Cutoff", kSlider, {70, 70, 0, 100, 0, 100, 1, 1}, ""},
+        {"Angle", kSlider, {23, 23, 0, 180, 0, 180, 1, 0}, ""},
+        {"Frequency", kSlider, {1.5, 1.5, 1, 10, 1, 10, 1, 0}, ""},
+        {"Color Shift", kSlider, {12, 12, -100, 100, -100, 100, 1, 1}, ""},
+        {"Color Filter", PF_Param_COLOR, {255, 255, 255, 255, 255, 255, 255, 255}, ""},
+        {"Alpha", kPopup, {1, 1, 2}, "Opaqe|Original"},
+    };
+    HostStandIn host(Entry(), SmallLayer());
+    ASSERT_EQ(host.ParamsSetup(), PF_Err_NONE);
+    EXPECT_EQ(host.out_data().num_params, STAR_NUM_PARAMS);
+    const auto adds = host.CallsOf(Callback::kAddParam);
+    ASSERT_EQ(adds.size(), 11u);
+    for (size_t i = 0; i < adds.size(); ++i) {
+        const PF_ParamDef& def = adds[i].param;
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(adds[i].index, -1);
+        EXPECT_STREQ(def.name, rows[i].name);
+        EXPECT_EQ(def.param_type, rows[i].type);
+        EXPECT_EQ(Fields(def), rows[i].fields);
+        EXPECT_EQ(host.registered_params()[i].choices, rows[i].choices);
+        EXPECT_EQ(def.uu.id | def.ui_flags | def.ui_width | def.ui_height | def.flags, 0);
+        if (def.param_type == kSlider) { EXPECT_STREQ(def.u.fs_d.value_desc, ""); }
+    }
+    // The first refusal ends the registering.
+    for (int refused : {1, 4}) {
+        HostStandIn host(Entry(), SmallLayer());
+        host.FailCall(Callback::kAddParam, refused, PF_Err_INVALID_INDEX);
+        EXPECT_EQ(host.ParamsSetup(), PF_Err_INVALID_INDEX) << refused;
+        EXPECT_EQ(host.CountOf(Callback::kAddParam), refused);
+        EXPECT_EQ(host.out_data().num_params, STAR_NUM_PARAMS);
+    }
+}
+
+std::array<A_long, 4> Corners(const PF_LRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// The request reaches the layer checkout as given but for the zero-alpha flag, "Type" is checked
+// in again, and whatever fails, the whole downsampled layer is claimed with extra pixels.
+TEST(EffectSmartPreRender, ChecksTheLayerOutAndClaimsTheWholeLayer) {
+    const Callback kNone = Callback::kAddParam;  // never called here
+    const Callback kOut = Callback::kCheckoutParam, kLayer = Callback::kCheckoutLayer;
+    const Callback kIn = Callback::kCheckinParam;
+    const std::vector<std::string> all = {"checkout_param", "checkout_layer", "checkin_param"};
+    const std::vector<std::string> without_layer = {all[0], all[2]};
+    struct Row { const char* name; A_long width; PF_RationalScale x, y; A_long right, bottom;
+                 Callback failing; };
+    // The last three rows fail the Type checkout, the layer checkout and the Type check-in.
+    for (const Row& row : {Row{"full resolution", 1920, {1, 1}, {1, 1}, 1920, 1080, kNone},
+                           Row{"half, odd width truncates", 1921, {1, 2}, {1, 2}, 960, 540, kNone},
+                           Row{"half height", 1920, {1, 1}, {1, 2}, 1920, 540, kOut},
+                           Row{"low 32 bits", 4096, {1 << 20, 1}, {1, 1}, 0, 1080, kLayer},
+                           Row{"unsigned division", 10, {-1, 2}, {1, 1}, 2147483643, 1080, kIn}}) {
+        EffectHost host;
+        SCOPED_TRACE(row.name);
+        host.in_data().width = row.width, host.in_data().height = 1080;
+        host.in_data().downsample_x = row.x, host.in_data().downsample_y = row.y;
+        host.SetRequestRect({100, 50, 400, 300});
+        host.request().field = 2, host.request().channel_mask = 0x7;
+        host.pre_render_output().flags = 0x4;
+        host.FailCall(row.failing, 1, 7);
+        EXPECT_EQ(host.SmartPreRender(), row.failing == kNone ? 0 : 7);
+        const PF_PreRenderOutput& out = host.pre_render_output();
+        EXPECT_EQ(Corners(out.result_rect), (std::array<A_long, 4>{0, 0, row.right, row.bottom}));
+        EXPECT_EQ(Corners(out.max_result_rect), Corners(out.result_rect));
+        EXPECT_EQ(out.flags, 0x5);
+        ASSERT_EQ(host.CallNames(), row.failing == kOut ? without_layer : all);
+        if (row.failing == kOut) continue;
+        const standin::CallRecord& layer = host.calls()[1];
+        EXPECT_EQ(host.calls()[0].index, STAR_TYPE);
+        EXPECT_EQ(host.calls()[2].resolved_index, STAR_TYPE);
+        EXPECT_EQ(layer.index, STAR_INPUT);
+        EXPECT_EQ(layer.checkout_id, 0);
+        PF_RenderRequest expected = host.request();
+        expected.preserve_rgb_of_zero_alpha = 1;
+        EXPECT_EQ(std::memcmp(&layer.request, &expected, sizeof expected), 0);
+    }
+}
+
+TEST(EffectSmartRender, RoadOfOneFrame) {
+    std::vector<std::string> road = {"checkout_param", "checkout_layer", "checkin_param",
+                                     "checkout_layer_pixels", "checkout_output"};
+    road.insert(road.end(), 11, "checkout_param");
+    road.insert(road.end(), {"AcquireSuite PF World Suite 2", "PF_GetPixelFormat",
+                             "AcquireSuite PF Param Utils Suite 2", "PF_UpdateParamUI",
+                             "ReleaseSuite PF World Suite 2",
+                             "ReleaseSuite PF Param Utils Suite 2"});
+    road.insert(road.end(), 11, "checkin_param");
+    for (PixelDepth depth : {PixelDepth::k8, PixelDepth::k16, PixelDepth::kFloat}) {
+        EffectHost host(SmallLayer(depth, 20, 16));
+        host.SetInputOffset(5, 3);
+        ASSERT_EQ(host.SmartPreRender(), PF_Err_NONE);
+        ASSERT_EQ(host.SmartRender(), PF_Err_NONE);
+        std::vector<std::string> steps;
+        for (const auto& c : host.calls()) {
+            const std::string suite = " " + c.suite_name + " " + std::to_string(c.suite_version);
+            steps.push_back(CallbackName(c.callback) + (c.suite_name.empty() ? "" : suite));
+        }
+        ASSERT_EQ(steps, road);
+        // Checkout 0 is the pre-render's "Type"; the update is handed the record checked out.
+        const standin::CallRecord update = host.CallsOf(Callback::kUpdateParamUI).at(0);
+        EXPECT_EQ(update.index, STAR_BOOST);
+        EXPECT_EQ(update.record, host.CallsOf(Callback::kCheckoutParam).at(STAR_BOOST).record);
+        EXPECT_EQ(host.CallsOf(Callback::kGetPixelFormat).at(0).record, host.input().def());
+        EXPECT_TRUE(Pixels(host.output()) == ExpectedFrame(host, {}, 5, 3));
+
+        // A pre-render whose layer checkout fails leaves the offsets of the one before.
+        host.SetInputOffset(9, 7);
+        host.FailCall(Callback::kCheckoutLayer, 2, PF_Err_INVALID_INDEX);
+        ASSERT_EQ(host.SmartPreRender(), PF_Err_INVALID_INDEX);
+        PaintMarker(host.output());
+        ASSERT_EQ(host.SmartRender(), PF_Err_NONE);
+        EXPECT_TRUE(Pixels(host.output()) == ExpectedFrame(host, {}, 5, 3));
+    }
+}
+
+using Arrange = std::function<void(HostStandIn&)>;
+
+Arrange Slider(PF_ParamIndex index, double value) {
+    return [=](HostStandIn& h) { h.SetFloat(index, value); };
+}
+
+// Each frame must also differ from the defaults' frame, so that the setting is seen at all.
+TEST(EffectSmartRender, SettingsFromParameters) {
+    struct Row { const char* name; Arrange arrange; std::function<void()> expect; };
+    const Row rows[] = {
+        {"Star Size 0", Slider(STAR_SIZE, 0), [] { g_Power = 50.0f; }},
+        {"Star Size 100", Slider(STAR_SIZE, 100), [] { g_Power = 0.049950048327445984f; }},
+        {"Color Shift -100", Slider(STAR_COLOR_SHIFT, -100), [] { g_fSaturation = 0.5f; }},
+        {"Color Shift 0", Slider(STAR_COLOR_SHIFT, 0), [] { g_fSaturation = 1.0f; }},
+        {"Color Shift 100", Slider(STAR_COLOR_SHIFT, 100), [] { g_fSaturation = 1.5f; }},
+        {"Effect Blend 500", Slider(STAR_EFFECT_BLEND, 500), [] { g_BlendEffect = 5.0f; }},
+        {"filter bytes 128, 0, 255",
+         [](HostStandIn& h) { h.SetColor(STAR_COLOR_FILTER, {7, 128, 0, 255}); },
+         [] { g_RMul = 0.501960813999176f, g_GMul = 0.0f; }},
+        {"pixel aspect 10/11", [](HostStandIn& h) { h.in_data().pixel_aspect_ratio = {10, 11}; },
+         [] { g_Aspect = 0.9090909361839294f; }},
+        {"Alpha Original", [](HostStandIn& h) { h.SetPopup(STAR_ALPHA, 2); }, [] { g_Alpha = 0; }},
+    };
+    for (const Row& row : rows) {
+        EffectHost host;
+        row.arrange(host);
+        ASSERT_EQ(host.RenderFrame(), PF_Err_NONE);
+        const Frame rendered = Pixels(host.output());
+        EXPECT_TRUE(rendered == ExpectedFrame(host, row.expect)) << row.name;
+        EXPECT_FALSE(rendered == ExpectedFrame(host)) << row.name;
+    }
+}
+
+Arrange Fail(Callback callback, int nth, PF_Err code) {
+    return [=](HostStandIn& h) { h.FailCall(callback, nth, code); };
+}
+
+Arrange Withhold(const char* suite) {
+    return [=](HostStandIn& h) { h.SetSuiteAnswer(suite, 2, {false, 0}); };
+}
+
+// Parameter checkouts that throw, to see what the entry point makes of each exception.
+PF_Err Throw33(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_ParamDef*) { throw 33; }
+PF_Err ThrowBadCast(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_ParamDef*) {
+    throw std::bad_cast();
+}
+
+Arrange Checkout(decltype(PF_InteractCallbacks::checkout_param) checkout) {
+    return [=](HostStandIn& h) { h.in_data().inter.checkout_param = checkout; };
+}
+
+// Counts: parameter checkouts, suites acquired (each released again), PF_UpdateParamUI calls.
+TEST(EffectSmartRender, FailureHandling) {
+    struct Row { const char* name; Arrange arrange; PF_Err result; std::array<int, 3> counts;
+                 bool rendered = false; const char* message = ""; };
+    const char* kLoad = "Couldn't load suite.";
+    const Row rows[] = {
+        {"pixel checkout", Fail(Callback::kCheckoutLayerPixels, 1, 7), 7, {0, 0, 0}},
+        {"output checkout", Fail(Callback::kCheckoutOutput, 1, 7), 7, {0, 0, 0}},
+        {"sixth parameter checkout", Fail(Callback::kCheckoutParam, 6, 7), 7, {6, 0, 0}},
+        {"third check-in", Fail(Callback::kCheckinParam, 3, 9), 9, {11, 2, 1}, true},
+        {"no input pixels", [](auto& h) { h.SetInputWorldNull(true); }, 0, {11, 0, 0}},
+        {"no basic suite", [](auto& h) { h.SetBasicSuiteMissing(true); }, 516, {11, 0, 0}},
+        {"no World suite", Withhold("PF World Suite"), 516, {11, 1, 0}, false, kLoad},
+        {"format query", Fail(Callback::kGetPixelFormat, 1, 8), 8, {11, 1, 0}},
+        {"no Param Utils suite", Withhold("PF Param Utils Suite"), 516, {11, 2, 0}, true, kLoad},
+        {"unknown pixel format", [](auto& h) { h.SetReportedPixelFormat(0x1234); }, 0, {11, 2, 1}},
+        {"33 thrown", Checkout(&Throw33), 33, {0, 0, 0}},
+        {"bad_cast thrown", Checkout(&ThrowBadCast), PF_Err_INTERNAL_STRUCT_DAMAGED, {0, 0, 0}},
+        {"empty output", [](auto& h) { h.output().def()->height = 0; }, 0, {11, 2, 1}},
+    };
+    for (const Row& row : rows) {
+        EffectHost host;
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(host.SmartPreRender(), PF_Err_NONE);
+        host.ClearCalls();
+        const PF_LayerDef output = *host.output().def();
+        const Frame before = Pixels(host.output());
+        row.arrange(host);
+        EXPECT_EQ(host.SmartRender(), row.result);
+        *host.output().def() = output;
+        const int acquires = host.CountOf(Callback::kAcquireSuite);
+        EXPECT_EQ((std::array<int, 3>{host.CountOf(Callback::kCheckoutParam), acquires,
+                                      host.CountOf(Callback::kUpdateParamUI)}),
+                  row.counts);
+        EXPECT_EQ(host.CountOf(Callback::kReleaseSuite), acquires);
+        EXPECT_EQ(host.CountOf(Callback::kCheckinParam), 11);
+        EXPECT_STREQ(host.out_data().return_msg, row.message);
+        EXPECT_TRUE(Pixels(host.output()) == (row.rendered ? ExpectedFrame(host) : before));
+    }
+}
+
+}  // namespace
+}  // namespace effect_test
