@@ -1,7 +1,7 @@
 // Benchmarks of the DFT layer at the renderer's transform sizes (1080p: 3008 × 2160, or 3024 × 2160
 // where the render may run at a smooth size; 2160p: 6000 × 4320): one forward, one inverse, one
 // convolution (2 forward + product + inverse), one frame (6 forward + 3 products + 3 inverse, what
-// a render costs), the frame with the pruned operations, specification creation for a new and for
+// a render costs), the frame with the pruned operations, DFT spec creation for a new and for
 // a seen size, and the floor: plain FFTW 2-D r2c/c2r plans made with FFTW_MEASURE doing a frame's
 // work (planning excluded).
 //
@@ -62,7 +62,7 @@ struct Spec {
   ~Spec() { ippiDFTFree_R_32f(s); }
 };
 
-// What the specification chose: the row transform (0 FFTW's, p the split with factor p) and the
+// What the DFT spec chose: the row transform (0 FFTW's, p the split with factor p) and the
 // transposition of the column pass.
 void describe(benchmark::State& state, const Spec& spec) {
   state.counters["row_factor"] = starfilter::dft::rowFactorOf(spec.s);

@@ -4,7 +4,7 @@
 // FFTW_MEASURE outside the timing. BM_PerfSummary, registered last, prints the ratios:
 //   F1  render / floor, per size and format;
 //   F2  the first render of a size after FFTW's wisdom is forgotten (in this process: every plan
-//       then is measured anew) / a later render of that size, and the specification of a size
+//       then is measured anew) / a later render of that size, and the DFT spec of a size
 //       already seen / a render;
 //   F3  peak memory of a render / (12·w·h + 8·W·H bytes), measured in a fresh process (this program
 //       run again with STARFILTER_PERF_MEMORY set): the peak resident set (VmHWM, restarted through
@@ -174,7 +174,7 @@ void RenderBenchmark(benchmark::State& state, bool asFloat) {
 void BM_Render8bpc(benchmark::State& state) { RenderBenchmark(state, false); }
 void BM_RenderFloat(benchmark::State& state) { RenderBenchmark(state, true); }
 
-// ---- F2: the first render of a size, and the specification of a seen size ----
+// ---- F2: the first render of a size, and the DFT spec of a seen size ----
 
 void BM_FirstRender(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
@@ -192,7 +192,7 @@ void BM_FirstRender(benchmark::State& state) {
     state.counters["later_ms"] = 1e3 * later / static_cast<double>(state.iterations());
 }
 
-void BM_SeenSpecification(benchmark::State& state) {
+void BM_SeenDftSpec(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     Renderer renderer(w, h, false);
     renderer.Render();
@@ -294,7 +294,7 @@ void BM_PerfSummary(benchmark::State& state) {
         }
         if (const double f = r[Key("spec/render", w, h)]; f > 0) {
             state.counters[Key("F2 spec", w, h)] = f;
-            std::printf("F2 %dx%d: seen-size specification / render %.5f\n", w, h, f);
+            std::printf("F2 %dx%d: seen-size DFT spec / render %.5f\n", w, h, f);
         }
     }
     std::fflush(stdout);
@@ -317,5 +317,5 @@ BENCHMARK(BM_Floor)->Apply(Sizes)->MinTime(2.0);
 BENCHMARK(BM_Render8bpc)->Apply(Sizes)->MinTime(2.0);
 BENCHMARK(BM_RenderFloat)->Apply(Sizes)->MinTime(2.0);
 BENCHMARK(BM_FirstRender)->Apply(Sizes)->Iterations(3);
-BENCHMARK(BM_SeenSpecification)->Apply(Sizes);
+BENCHMARK(BM_SeenDftSpec)->Apply(Sizes);
 BENCHMARK(BM_PerfSummary)->Iterations(1);

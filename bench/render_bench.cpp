@@ -82,7 +82,7 @@ void BM_Kernel(benchmark::State& state) {
 }
 
 // The plane's forward transform, the kernel's, the product and the inverse of one channel; the
-// specification is made once, outside the timing.
+// DFT spec is made once, outside the timing.
 void BM_Convolution(benchmark::State& state) {
     IppiDFTSpec_R_32f* spec = nullptr;
     ippiDFTInitAlloc_R_32f(&spec, IppiSize{kSizes.W, kSizes.H}, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast);
@@ -99,7 +99,7 @@ void BM_Convolution(benchmark::State& state) {
     ippiDFTFree_R_32f(spec);
 }
 
-void BM_SpecificationCreation(benchmark::State& state) {
+void BM_DftSpecCreation(benchmark::State& state) {
     for (auto _ : state) {
         IppiDFTSpec_R_32f* spec = nullptr;
         ippiDFTInitAlloc_R_32f(&spec, IppiSize{kSizes.W, kSizes.H}, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast);
@@ -137,7 +137,7 @@ BENCHMARK(BM_Highlights8bpc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HighlightsFloat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Kernel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convolution)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpecificationCreation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DftSpecCreation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Composite8bpc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompositeFloat)->Unit(benchmark::kMillisecond);

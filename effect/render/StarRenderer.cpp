@@ -16,23 +16,23 @@
 
 namespace {
 
-// The transform specification of the render in progress.
+// The DFT spec of the render in progress.
 IppiDFTSpec_R_32f* pSpec = nullptr;
 
 // Makes pSpec for the size a render convolves at and releases it when the render ends, also when a buffer
-// allocation throws, so no render ever transforms with a specification of another size.
-class SpecificationScope {
+// allocation throws, so no render ever transforms with a DFT spec of another size.
+class DftSpecScope {
 public:
-    SpecificationScope(int W, int H) {
+    DftSpecScope(int W, int H) {
         pSpec = nullptr;
         ippiDFTInitAlloc_R_32f(&pSpec, IppiSize{W, H}, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast);
     }
-    ~SpecificationScope() {
+    ~DftSpecScope() {
         if (pSpec != nullptr) ippiDFTFree_R_32f(pSpec);
         pSpec = nullptr;
     }
-    SpecificationScope(const SpecificationScope&) = delete;
-    SpecificationScope& operator=(const SpecificationScope&) = delete;
+    DftSpecScope(const DftSpecScope&) = delete;
+    DftSpecScope& operator=(const DftSpecScope&) = delete;
 
     bool Made() const { return pSpec != nullptr; }
 };
@@ -92,7 +92,7 @@ bool Holds(const ConvolutionLayout& layout, const RenderSizes& s, const Highligh
 }  // namespace
 
 // An output with no pixels, or one beyond the renderer's 32-bit sizes, is left untouched without
-// any transform; so is every output when the specification cannot be made. An unknown format still
+// any transform; so is every output when the DFT spec cannot be made. An unknown format still
 // runs the channel passes on empty planes, and the composite then writes nothing.
 void RunStarPipelineWithLayout(const PF_LayerDef* input, PF_LayerDef* output, PF_PixelFormat format,
                                const ConvolutionLayout& layout) {
@@ -103,8 +103,8 @@ void RunStarPipelineWithLayout(const PF_LayerDef* input, PF_LayerDef* output, PF
     const HighlightSource source = SourceOf(input, format, s);
     if (!Holds(layout, s, source)) return;
 
-    const SpecificationScope specification(layout.W, layout.H);
-    if (!specification.Made()) return;
+    const DftSpecScope spec(layout.W, layout.H);
+    if (!spec.Made()) return;
 
     WorkBuffer effect = AllocateZeroedFloats(static_cast<std::size_t>(s.w) * s.h * 3);
     for (int c = 0; c < 3; ++c) RenderChannel(source, c, s, layout, effect.get());

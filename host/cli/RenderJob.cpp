@@ -97,7 +97,7 @@ WorldImage RenderWithEffect(const std::string& plugin, const RenderOptions& opti
     // dlopen searches the library path for a bare file name; a path names the file itself.
     const std::string path = plugin.find('/') == std::string::npos ? "./" + plugin : plugin;
     // Like a host, the program keeps the module loaded until it exits: the module holds its last
-    // DFT specification in a static, which unloading would strand.
+    // DFT spec in a static, which unloading would strand.
     static standin::EffectModule* const module = new standin::EffectModule;
     if (!module->entry() && !module->Load(path)) throw RenderError(module->error());
 

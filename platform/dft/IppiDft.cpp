@@ -76,7 +76,7 @@ std::mutex& plannerMutex() {
   return m;
 }
 
-// Live specifications, so that a stale or foreign pointer is reported instead of dereferenced.
+// Live DFT specs, so that a stale or foreign pointer is reported instead of dereferenced.
 std::mutex& registryMutex() {
   static std::mutex m;
   return m;
@@ -153,7 +153,7 @@ bool isLive(const Spec* s) {
   return registry().count(s) != 0;
 }
 
-// Common checks of the transforms: plane, specification, step.
+// Common checks of the transforms: plane, DFT spec, step.
 IppStatus checkTransform(const Ipp32f* plane, int step, const Spec* s) {
   if (!plane || !s) return ippStsNullPtrErr;
   if (!isLive(s)) return ippStsContextMatchErr;
@@ -414,7 +414,7 @@ IppStatus ippiDFTFree_R_32f(IppiDFTSpec_R_32f* pDFTSpec) {
 
 namespace {
 
-// The row ranges use -1 for "all rows", resolved once the specification is known to be live.
+// The row ranges use -1 for "all rows", resolved once the DFT spec is known to be live.
 IppStatus forward(Ipp32f* plane, int step, const Spec* s, int firstRow, int endRow) {
   if (IppStatus st = checkTransform(plane, step, s)) return st;
   if (endRow == -1) endRow = s->height;

@@ -8,11 +8,11 @@
 // every scratch buffer the transforms need, about 0.6 MB at 3008 × 2160 and 1.2 MB at 6000 × 4320,
 // besides FFTW's own tables); the transforms ignore pBuffer and allocate nothing of their own (some
 // FFTW plans take a temporary buffer while they run), and may be called on any plane of the
-// specification's size, one call at a time per specification (it holds the scratch).
+// DFT spec's size, one call at a time per DFT spec (it holds the scratch).
 // No operation throws; each reports through its status, and an operation that returns an error
 // has touched nothing. Transforms run on the calling thread only.
 //
-// Scaling (flag of the specification; N = width × height):
+// Scaling (flag of the DFT spec; N = width × height):
 //   IPP_FFT_NODIV_BY_ANY   forward unscaled,     inverse unscaled (forward then inverse gives N × x)
 //   IPP_FFT_DIV_INV_BY_N   forward unscaled,     inverse divided by N      <- what the renderer uses
 //   IPP_FFT_DIV_FWD_BY_N   forward divided by N, inverse unscaled
@@ -48,11 +48,11 @@ typedef int IppStatus;
 enum {
   ippStsNoErr = 0,
   ippStsSizeErr = -6,           // a side <= 0, an odd width, or 4·W·H beyond INT32_MAX; a bad row range
-  ippStsNullPtrErr = -8,        // a null plane, spectrum or specification pointer
+  ippStsNullPtrErr = -8,        // a null plane, spectrum or DFT spec pointer
   ippStsMemAllocErr = -9,       // creation could not get its memory or its FFTW plans
   ippStsStepErr = -14,          // a row step other than 4 × width (or, for MulPack, below it)
   ippStsFftFlagErr = -49,       // a scaling flag other than the four below
-  ippStsContextMatchErr = -17,  // the specification is not a live one made by ippiDFTInitAlloc_R_32f
+  ippStsContextMatchErr = -17,  // the DFT spec is not a live one made by ippiDFTInitAlloc_R_32f
 };
 
 struct IppiSize {
@@ -73,14 +73,14 @@ enum {
 
 struct IppiDFTSpec_R_32f;  // opaque
 
-// Creates the specification for real planes of roiSize. On success *pDFTSpec designates it; on any
+// Creates the DFT spec for real planes of roiSize. On success *pDFTSpec designates it; on any
 // error *pDFTSpec is set to null (when pDFTSpec itself is not null). Creation chooses nothing by
 // timing: a size gets the same plans, and a plane the same transform bits, in every process on the
 // same machine and build. Creation and release may be called from any thread.
 IppStatus ippiDFTInitAlloc_R_32f(IppiDFTSpec_R_32f** pDFTSpec, IppiSize roiSize, int flag,
                                  IppHintAlgorithm hint);
 
-// Releases a specification. A null pointer is ippStsNullPtrErr and does nothing.
+// Releases a DFT spec. A null pointer is ippStsNullPtrErr and does nothing.
 IppStatus ippiDFTFree_R_32f(IppiDFTSpec_R_32f* pDFTSpec);
 
 // Forward transform, in place: the real plane (rows srcDstStep bytes apart) becomes its pack.

@@ -1,6 +1,6 @@
 // Real DFT of one row of length n = p·m, p odd. Made for a prime p that FFTW handles slowly (it has
 // no codelets above 13 and falls back on Bluestein's algorithm, e.g. for the 47 in 3008 = 64·47);
-// any odd p works, and the specification picks it by a fixed rule on the width (rowFactorFor).
+// any odd p works, and the DFT spec picks it by a fixed rule on the width (rowFactorFor).
 //
 // One Cooley-Tukey step splits the row into m interleaved sub-sequences x[m·n1 + n2]: their p-point
 // DFTs are done here as direct sums, vectorised across the m contiguous lanes n2 (symmetric and

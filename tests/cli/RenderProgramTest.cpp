@@ -12,7 +12,7 @@
 
 namespace {
 
-// The module keeps its last DFT specification in a static; unloading it between tests would
+// The module keeps its last DFT spec in a static; unloading it between tests would
 // strand that memory, so this program holds the module for its whole life, as a host does.
 void* const kModuleHeld = dlopen(STARFILTER_EFFECT_MODULE, RTLD_NOW);
 

@@ -35,7 +35,7 @@ TEST(DftCreate, RejectsBadArgumentsAndLeavesTheSpecNull) {
   }
 }
 
-TEST(DftCreateAndFree, AcceptEveryHintAndRejectNullForeignAndFreedSpecifications) {
+TEST(DftCreateAndFree, AcceptEveryHintAndRejectNullForeignAndFreedSpecs) {
   EXPECT_EQ(ippiDFTInitAlloc_R_32f(nullptr, IppiSize{48, 80}, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast),
             ippStsNullPtrErr);
   for (IppHintAlgorithm hint : {ippAlgHintNone, ippAlgHintFast, ippAlgHintAccurate}) {
@@ -50,7 +50,7 @@ TEST(DftCreateAndFree, AcceptEveryHintAndRejectNullForeignAndFreedSpecifications
   EXPECT_EQ(ippiDFTFree_R_32f(nullptr), ippStsNullPtrErr);
 }
 
-// One call of each transform, valid apart from the plane, step and specification given.
+// One call of each transform, valid apart from the plane, step and DFT spec given.
 enum class Op { Forward, Inverse, ForwardRows, InverseTopRows };
 
 IppStatus call(Op op, Ipp32f* plane, int step, const IppiDFTSpec_R_32f* s) {
@@ -65,7 +65,7 @@ IppStatus call(Op op, Ipp32f* plane, int step, const IppiDFTSpec_R_32f* s) {
 
 class DftTransformArgs : public ::testing::TestWithParam<Op> {};
 
-TEST_P(DftTransformArgs, RejectNullForeignFreedAndOtherSizedSpecificationsAndBadSteps) {
+TEST_P(DftTransformArgs, RejectNullForeignFreedAndOtherSizedSpecsAndBadSteps) {
   const int W = 48, H = 80;
   SpecPtr s = makeSpec(W, H);
   Plane p = randomPlane(W + 4, H + 16, 201);  // room for wider steps and the larger size
@@ -79,7 +79,7 @@ TEST_P(DftTransformArgs, RejectNullForeignFreedAndOtherSizedSpecificationsAndBad
   EXPECT_EQ(call(GetParam(), p.data(), 4 * W, reinterpret_cast<const IppiDFTSpec_R_32f*>(foreign.data())),
             ippStsContextMatchErr);
   EXPECT_EQ(call(GetParam(), p.data(), 4 * W, freed), ippStsContextMatchErr);
-  // The step of a plane 4 columns wider is what a specification used for another size looks like.
+  // The step of a plane 4 columns wider is what a DFT spec used for another size looks like.
   for (int step : {4 * (W + 4), 4 * W - 4, 4 * W + 1, 0, -4 * W})
     EXPECT_EQ(call(GetParam(), p.data(), step, s.get()), ippStsStepErr) << "step " << step;
   EXPECT_TRUE(sameBits(p, before));

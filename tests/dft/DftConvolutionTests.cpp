@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DftImpulse, ::testing::ValuesIn(kImpulses), kCas
 
 // A film tool must give the same bits for the same frame every time: the plans of a size, made
 // afresh without any of FFTW's wisdom, and reused with other data in between, change no bit.
-TEST(DftDeterminism, FreshPlansAndReusedSpecificationsGiveTheSameBits) {
+TEST(DftDeterminism, FreshPlansAndReusedSpecsGiveTheSameBits) {
   for (auto [W, H] : {std::pair(752, 48), std::pair(3024, 8), std::pair(96, 112), std::pair(6, 5)}) {
     const Plane P = randomPlane(W, H, 13, 0.0f, 1.0f), K = randomPlane(W, H, 14);
     starfilter::dft::forgetWisdom();

@@ -1,5 +1,5 @@
 // The transforms themselves: the packed layout, the scaling flags, the pruned operations, the
-// product's steps and aliasing, and specifications used from several threads at once.
+// product's steps and aliasing, and DFT specs used from several threads at once.
 
 #include "tests/dft/DftTestSupport.h"
 
@@ -145,7 +145,7 @@ TEST(DftMulPack, SquaresInPlaceAndHonoursRowStepsWiderThanTheRows) {
       EXPECT_EQ(bp[static_cast<std::size_t>(y) * (w + padD) + x], x < w ? dense[static_cast<std::size_t>(y) * w + x] : 9.0f);
 }
 
-TEST(DftSpecs, ThreadsWithTheirOwnSpecificationsRunAtOnce) {
+TEST(DftSpecs, ThreadsWithTheirOwnSpecsRunAtOnce) {
   double error[3] = {};
   std::vector<std::thread> threads;
   for (auto [W, H, e] : {std::tuple(48, 80, &error[0]), std::tuple(96, 112, &error[1]), std::tuple(752, 16, &error[2])})

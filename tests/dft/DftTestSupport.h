@@ -1,4 +1,4 @@
-// Helpers of the DFT tests: planes, a specification handle, the convolution through the DFT and
+// Helpers of the DFT tests: planes, a DFT spec handle, the convolution through the DFT and
 // a direct double-precision circular convolution to compare it with.
 
 #ifndef STARFILTER_TESTS_DFT_DFTTESTSUPPORT_H
