@@ -47,20 +47,6 @@ std::string Key(const char* what, int w, int h, const char* format = "") {
     return std::string(what) + "/" + std::to_string(w) + "x" + std::to_string(h) + format;
 }
 
-void DefaultSettings() {
-    g_Type = 2;
-    g_BlendOriginal = g_BlendEffect = 1.0f;
-    g_Boost = 0.1f;
-    g_Power = static_cast<float>(5.0 / (50.0 + static_cast<double>(0.1f)));
-    g_Cutoff = 0.7f;
-    g_Angle = 23.0f;
-    g_fFrequency = 1.5f;
-    g_fSaturation = 1.06f;
-    g_RMul = g_GMul = g_BMul = 1.0f;
-    g_Alpha = 1;
-    g_Aspect = 1.0f;
-    g_XOffset = g_YOffset = 0;
-}
 
 // A grey gradient with a sprinkle of white pixels, so that the highlight gate does real work.
 template <class Pixel>
@@ -97,7 +83,7 @@ public:
         }
     }
     double Render() {
-        DefaultSettings();
+        RestoreDefaultRenderSettings();
         const auto t0 = Clock::now();
         if (asFloat_)
             RunStarPipeline(&inF_->world, &outF_->world, PF_PixelFormat_ARGB128);
@@ -198,7 +184,7 @@ void BM_SeenDftSpec(benchmark::State& state) {
     renderer.Render();
     const double render = renderer.Render();
     const RenderSizes s = ComputeRenderSizes(w, h);
-    DefaultSettings();
+    RestoreDefaultRenderSettings();
     const ConvolutionLayout layout = ChooseConvolutionLayout(
         s, Span{0, w - 1}, Span{0, h - 1}, ListStarRays(g_Type, g_Angle, g_Aspect, s.m));
     double total = 0;

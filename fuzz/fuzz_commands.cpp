@@ -130,18 +130,7 @@ void CheckBalanced(const HostStandIn& host) {
 
 // The process-wide values as a freshly loaded effect has them, so that every input replays alike.
 void ResetEffectState() {
-    g_Type = 2;
-    g_BlendOriginal = g_BlendEffect = 1.0f;
-    g_Boost = 0.1f;
-    g_Power = static_cast<float>(5.0 / (50.0 + static_cast<double>(0.1f)));
-    g_Cutoff = 0.7f;
-    g_Angle = 23.0f;
-    g_fFrequency = 1.5f;
-    g_fSaturation = 1.06f;
-    g_RMul = g_GMul = g_BMul = 1.0f;
-    g_Alpha = 1;
-    g_Aspect = 1.0f;
-    g_XOffset = g_YOffset = 0;
+    RestoreDefaultRenderSettings();
     FailNthWorkBufferAllocation(0);
 }
 

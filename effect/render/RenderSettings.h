@@ -23,3 +23,6 @@ extern int g_XOffset, g_YOffset;
 extern float power;             // ray falloff rate, g_Power at the start of the render
 extern int g_TotalWidth;        // transform width W
 extern float g_DistMultiplier;  // 400 / min(w, h)
+
+// The settings of the parameters' defaults and no input offset, as the effect has them when loaded.
+void RestoreDefaultRenderSettings();

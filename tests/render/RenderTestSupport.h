@@ -48,23 +48,9 @@ struct ErrorMeter {
     bool Within(double relative) const { return peak > 0 && err <= relative * peak; }
 };
 
-// The parameters' defaults and no input offset, so that no test depends on another's settings.
-inline void ResetRenderSettings() {
-    g_Type = 2;
-    g_BlendOriginal = g_BlendEffect = g_RMul = g_GMul = g_BMul = g_Aspect = 1.0f;
-    g_Boost = 0.1f;
-    g_Power = static_cast<float>(5.0 / (50.0 + static_cast<double>(0.1f)));
-    g_Cutoff = 0.7f;
-    g_Angle = 23.0f;
-    g_fFrequency = 1.5f;
-    g_fSaturation = 1.06f;
-    g_Alpha = 1;
-    g_XOffset = g_YOffset = 0;
-}
-
 // The ray colour of the default "Star Size" (50) on a 1000-pixel frame.
 inline void DefaultRaySettings() {
-    ResetRenderSettings();
+    RestoreDefaultRenderSettings();
     power = 0.0998004f;
     g_DistMultiplier = 0.4f;
 }
@@ -72,7 +58,7 @@ inline void DefaultRaySettings() {
 // Float renders with no source blend, whose output is the effect buffer itself; a slow falloff
 // keeps rays bright to their ends, and the colour filter tells the channels apart.
 inline void BrightFloatRenderSettings() {
-    ResetRenderSettings();
+    RestoreDefaultRenderSettings();
     g_Power = 0.001f;
     g_BlendOriginal = 0.0f;
     g_GMul = 0.5f;

@@ -35,7 +35,7 @@ bool WritesGrey(PF_PixelFormat f, float source, float effect, bool inside, float
 }
 
 TEST(Composite, BlendsClampsAndPassesFloatThrough) {
-    ResetRenderSettings();
+    RestoreDefaultRenderSettings();
     // Source Blend 100 %: the single-precision source factor lies just below 1 / full scale², so
     // every integer value comes back one lower; the host's 32768 comes back as 32767.
     for (int v = 0; v <= 32768; ++v) {
@@ -72,7 +72,7 @@ void ExpectAlpha(PF_PixelFormat format, float sourceAlpha, float opaque) {
 
 TEST(Composite, AlphaModesInsideAndOutsideTheInput) {
     for (int mode : {1, 2, -1, 0}) {
-        ResetRenderSettings();
+        RestoreDefaultRenderSettings();
         g_Alpha = mode;
         ExpectAlpha<PF_Pixel8>(k8, 77, 255);
         ExpectAlpha<PF_Pixel16>(k16, 32768, 32767);
@@ -91,7 +91,7 @@ TEST(Composite, OnlyTheOverlapTakesSourcePixels) {
         {"bottomUpWorlds", 6, 5, 9, 7, 2, 1, true},
     };
     for (const auto& k : cases) {
-        ResetRenderSettings();
+        RestoreDefaultRenderSettings();
         g_Alpha = 0;
         g_XOffset = k.xOffset;
         g_YOffset = k.yOffset;

@@ -58,7 +58,7 @@ TEST(Highlights, BitExactPerChannel) {
         {"bonusOpensTheGate8", k8, 1.0f, 0.7f, 255, 51, 51, {5.48910189f, 2.60238624f, 2.60238624f}},
     };
     for (const auto& k : cases) {
-        ResetRenderSettings();
+        RestoreDefaultRenderSettings();
         g_Boost = k.boost;
         g_Cutoff = k.cutoff;
         for (int c = 0; c < 3; ++c) EXPECT_EQ(OnePixel(k.format, k.r, k.g, k.b, c), k.expected[c]) << k.name << " channel " << c;
@@ -77,7 +77,7 @@ TEST(Highlights, EachSourcePixelLandsAtItsOffsetOrIsLeftOut) {
         {"negativeBothLarge", 20, 20, -3, -2, 0, false}, {"farNegative", 4, 4, -4, -2147483647 - 1, 0, false},
     };
     for (const auto& k : cases) {
-        ResetRenderSettings();
+        RestoreDefaultRenderSettings();
         g_Boost = g_Cutoff = 0.0f;
         g_XOffset = k.xOffset;
         g_YOffset = k.yOffset;
