@@ -22,7 +22,18 @@ for target in fuzz_pipeline fuzz_commands; do
   mkdir -p "$work"
   echo "== $target: ${seconds}s"
   # The working corpus grows from the committed seeds; the seeds themselves are only read.
+  # The fuzzer's running commentary goes to a log; its closing figures, or the report of a
+  # finding, are printed.
+  log="$dir/$target.log"
+  status=0
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$dir/bin/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$dir/artifacts/$target-" "$work" "fuzz/corpus/$target"
+      -artifact_prefix="$dir/artifacts/$target-" "$work" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$log"
+    echo "$target: finding (exit $status); input in $dir/artifacts/"
+    exit 1
+  fi
+  grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb|stat::new_units_added)' "$log" || true
+  echo "$target: no finding; corpus $(ls "$work" | wc -l) inputs"
 done
