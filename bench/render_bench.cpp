@@ -111,7 +111,7 @@ void BM_Copy(benchmark::State& state) {
     WorkBuffer plane = AllocateZeroedFloats(PlaneCount());
     WorkBuffer effect = AllocateZeroedFloats(std::size_t{kWidth} * kHeight * 3);
     for (auto _ : state) {
-        CopyChannelToEffect(plane.get(), kSizes, 1, effect.get());
+        CopyChannelToEffect(plane.get(), kSizes.W, kSizes, 1, effect.get());
         benchmark::ClobberMemory();
     }
 }

@@ -12,10 +12,6 @@ void CopyChannelToEffect(const float* plane, int stride, const RenderSizes& s, i
     }
 }
 
-void CopyChannelToEffect(const float* plane, const RenderSizes& s, int c, float* pEffectBuffer) {
-    CopyChannelToEffect(plane, s.W, s, c, pEffectBuffer);
-}
-
 void FetchStashedChannel(const float* pEffectBuffer, const RenderSizes& s, int c, const Span& columns,
                          const Span& rows, float* plane, int stride) {
     const std::size_t w = static_cast<std::size_t>(s.w);

@@ -9,9 +9,6 @@
 // plane's right and bottom margins are dropped.
 void CopyChannelToEffect(const float* plane, int stride, const RenderSizes& s, int c, float* pEffectBuffer);
 
-// The same from a plane of the render's own width W.
-void CopyChannelToEffect(const float* plane, const RenderSizes& s, int c, float* pEffectBuffer);
-
 // The reverse for a channel whose highlights wait in component c of the effect buffer: the plane
 // elements of the given columns and rows, all inside the frame, from those components.
 void FetchStashedChannel(const float* pEffectBuffer, const RenderSizes& s, int c, const Span& columns,

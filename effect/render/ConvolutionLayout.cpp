@@ -31,10 +31,6 @@ bool RaysWithinPlane(const StarRays& rays, const RenderSizes& s) {
     return true;
 }
 
-Span Placed(std::int64_t size, std::int64_t side, std::int64_t offset) {
-    return Span{std::max<std::int64_t>(0, offset), std::min<std::int64_t>(offset + size, side) - 1};
-}
-
 }  // namespace
 
 int SmoothSideAtLeast(int side) {
@@ -66,12 +62,12 @@ bool PeriodKeepsLinear(std::int64_t n, const Span& highlights, std::int64_t kept
 
 Span PlacedColumns(const PF_LayerDef* source, const RenderSizes& s, int xOffset) {
     if (source == nullptr || source->data == nullptr) return Span{0, -1};
-    return Placed(source->width, s.W, xOffset);
+    return PlacedSpan(source->width, s.W, xOffset);
 }
 
 Span PlacedRows(const PF_LayerDef* source, const RenderSizes& s, int yOffset) {
     if (source == nullptr || source->data == nullptr) return Span{0, -1};
-    return Placed(source->height, s.H, yOffset);
+    return PlacedSpan(source->height, s.H, yOffset);
 }
 
 ConvolutionLayout OwnSizeLayout(const RenderSizes& s, const Span& columns, const Span& rows) {

@@ -14,12 +14,6 @@
 #include "effect/render/StarKernel.h"
 #include "platform/host/PF_Effect.h"
 
-// Inclusive range of positions; empty when low > high.
-struct Span {
-    std::int64_t low, high;
-    bool Empty() const { return low > high; }
-};
-
 // The offsets from the kernel's origin that its rays can touch, the origin itself included.
 struct KernelExtent {
     Span columns, rows;

@@ -5,8 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "effect/render/RenderSettings.h"
+#include "effect/render/RenderSizes.h"
 
 namespace {
 
@@ -119,31 +121,21 @@ struct FormatFloat {
     }
 };
 
-// The source columns [x0, x1) and rows [y0, y1) that land inside the plane.
-struct PlacedRegion {
-    std::int64_t x0, x1, y0, y1;
-};
-
-PlacedRegion PlaceSource(const PF_LayerDef& source, std::int64_t W, std::int64_t H, std::int64_t xOffset,
-                         std::int64_t yOffset) {
-    return PlacedRegion{std::max<std::int64_t>(0, -xOffset), std::min<std::int64_t>(source.width, W - xOffset),
-                        std::max<std::int64_t>(0, -yOffset), std::min<std::int64_t>(source.height, H - yOffset)};
-}
-
 // Visits every placed source pixel with its three channel values and its plane row and column.
 template <class Format, class Store>
 void ForEachPlacedPixel(const PF_LayerDef& source, int W, int H, Store&& store) {
     using Pixel = typename Format::Pixel;
     const Format format(g_Boost, g_Cutoff);
-    const PlacedRegion r = PlaceSource(source, W, H, g_XOffset, g_YOffset);
-    for (std::int64_t y = r.y0; y < r.y1; ++y) {
+    const std::int64_t xOffset = g_XOffset, yOffset = g_YOffset;
+    const Span columns = PlacedSpan(source.width, W, xOffset);
+    const Span rows = PlacedSpan(source.height, H, yOffset);
+    for (std::int64_t planeRow = rows.low; planeRow <= rows.high; ++planeRow) {
         const auto* row = reinterpret_cast<const Pixel*>(static_cast<const char*>(source.data) +
-                                                         y * source.rowbytes);
-        const std::int64_t planeRow = y + g_YOffset;
-        for (std::int64_t x = r.x0; x < r.x1; ++x) {
+                                                         (planeRow - yOffset) * source.rowbytes);
+        for (std::int64_t planeColumn = columns.low; planeColumn <= columns.high; ++planeColumn) {
             float v[3];
-            format(row[x], v);
-            store(planeRow, x + g_XOffset, v);
+            format(row[planeColumn - xOffset], v);
+            store(planeRow, planeColumn, v);
         }
     }
 }
@@ -166,24 +158,32 @@ void ExtractPlacedStashing(const PF_LayerDef& source, float* plane, int W, int H
     });
 }
 
+// Runs extract with a null pointer of the format's type; any other format runs nothing.
+template <class Extract>
+void WithFormat(PF_PixelFormat format, Extract&& extract) {
+    switch (format) {
+        case PF_PixelFormat_ARGB32:
+            extract(static_cast<Format8*>(nullptr));
+            break;
+        case PF_PixelFormat_ARGB64:
+            extract(static_cast<Format16*>(nullptr));
+            break;
+        case PF_PixelFormat_ARGB128:
+            extract(static_cast<FormatFloat*>(nullptr));
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 void ExtractHighlightsIntoPlane(const PF_LayerDef* source, PF_PixelFormat format, int c, float* plane, int W,
                                 int H, int stride) {
     if (source == nullptr || source->data == nullptr || plane == nullptr || c < 0 || c > 2) return;
-    switch (format) {
-        case PF_PixelFormat_ARGB32:
-            ExtractPlaced<Format8>(*source, c, plane, W, H, stride);
-            break;
-        case PF_PixelFormat_ARGB64:
-            ExtractPlaced<Format16>(*source, c, plane, W, H, stride);
-            break;
-        case PF_PixelFormat_ARGB128:
-            ExtractPlaced<FormatFloat>(*source, c, plane, W, H, stride);
-            break;
-        default:
-            break;
-    }
+    WithFormat(format, [&](auto* tag) {
+        ExtractPlaced<std::remove_pointer_t<decltype(tag)>>(*source, c, plane, W, H, stride);
+    });
 }
 
 void ExtractHighlights(const PF_LayerDef* source, PF_PixelFormat format, int c, float* pPlane,
@@ -194,17 +194,7 @@ void ExtractHighlights(const PF_LayerDef* source, PF_PixelFormat format, int c, 
 void ExtractHighlightsStashing(const PF_LayerDef* source, PF_PixelFormat format, float* plane, int W, int H,
                                int stride, float* pEffectBuffer, int w) {
     if (source == nullptr || source->data == nullptr || plane == nullptr || pEffectBuffer == nullptr) return;
-    switch (format) {
-        case PF_PixelFormat_ARGB32:
-            ExtractPlacedStashing<Format8>(*source, plane, W, H, stride, pEffectBuffer, w);
-            break;
-        case PF_PixelFormat_ARGB64:
-            ExtractPlacedStashing<Format16>(*source, plane, W, H, stride, pEffectBuffer, w);
-            break;
-        case PF_PixelFormat_ARGB128:
-            ExtractPlacedStashing<FormatFloat>(*source, plane, W, H, stride, pEffectBuffer, w);
-            break;
-        default:
-            break;
-    }
+    WithFormat(format, [&](auto* tag) {
+        ExtractPlacedStashing<std::remove_pointer_t<decltype(tag)>>(*source, plane, W, H, stride, pEffectBuffer, w);
+    });
 }
