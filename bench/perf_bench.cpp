@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
-#include "effect/render/ConvolutionLayout.h"
 #include "effect/render/RenderSettings.h"
 #include "effect/render/RenderSizes.h"
 #include "effect/render/StarRenderer.h"
 #include "platform/dft/DftTuning.h"
 #include "platform/dft/IppiDft.h"
+#include "bench/BenchFrames.h"
 
 namespace {
 
@@ -47,28 +47,6 @@ std::string Key(const char* what, int w, int h, const char* format = "") {
     return std::string(what) + "/" + std::to_string(w) + "x" + std::to_string(h) + format;
 }
 
-
-// A grey gradient with a sprinkle of white pixels, so that the highlight gate does real work.
-template <class Pixel>
-struct Frame {
-    std::vector<Pixel> pixels;
-    PF_LayerDef world;
-
-    Frame(int w, int h, Pixel (*make)(float level), bool sprinkle) : pixels(std::size_t(w) * h) {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const bool white = sprinkle && x % 97 == 0 && y % 89 == 0;
-                pixels[std::size_t(y) * w + x] = make(white ? 1.0f : 0.8f * x / w);
-            }
-        world = PF_LayerDef{pixels.data(), static_cast<A_long>(w * sizeof(Pixel)), w, h, PF_LRect{0, 0, w, h}, 0};
-    }
-};
-
-PF_Pixel8 Make8(float level) {
-    const auto v = static_cast<A_u_char>(level * 255.0f);
-    return PF_Pixel8{255, v, v, v};
-}
-PF_PixelFloat MakeFloat(float level) { return PF_PixelFloat{1.0f, level, level, level}; }
 
 // One render of a w × h frame in 8 bpc (float when `asFloat`); the frames are made once per call.
 class Renderer {
@@ -184,22 +162,19 @@ void BM_SeenDftSpec(benchmark::State& state) {
     renderer.Render();
     const double render = renderer.Render();
     const RenderSizes s = ComputeRenderSizes(w, h);
-    RestoreDefaultRenderSettings();
-    const ConvolutionLayout layout = ChooseConvolutionLayout(
-        s, Span{0, w - 1}, Span{0, h - 1}, ListStarRays(g_Type, g_Angle, g_Aspect, s.m));
     double total = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         IppiDFTSpec_R_32f* spec = nullptr;
-        ippiDFTInitAlloc_R_32f(&spec, IppiSize{layout.W, layout.H}, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast);
+        ippiDFTInitAlloc_R_32f(&spec, IppiSize{s.W, s.H}, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast);
         ippiDFTFree_R_32f(spec);
         const double t = Seconds(t0, Clock::now());
         state.SetIterationTime(t);
         total += t;
     }
     Results()[Key("spec/render", w, h)] = total / static_cast<double>(state.iterations()) / render;
-    state.counters["W"] = layout.W;
-    state.counters["H"] = layout.H;
+    state.counters["W"] = s.W;
+    state.counters["H"] = s.H;
 }
 
 // ---- F3: peak memory, in a fresh process ----

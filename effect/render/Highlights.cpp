@@ -1,5 +1,4 @@
 #include "effect/render/Highlights.h"
-#include "effect/render/PlacedHighlights.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +7,6 @@
 #include <type_traits>
 
 #include "effect/render/RenderSettings.h"
-#include "effect/render/RenderSizes.h"
 
 namespace {
 
@@ -86,13 +84,12 @@ struct IntegerFormat {
         return Term(value, highlight ? bonus : 0);
     }
 
-    // All three channels' values of one pixel.
-    void operator()(const Pixel& p, float v[3]) const {
+    // Channel c's value of one pixel: its squared term, gated by the luminance of all three.
+    float operator()(const Pixel& p, int c) const {
         const bool highlight = IsHighlight(p);
         const float s[3] = {TermOf(p.red, highlight), TermOf(p.green, highlight), TermOf(p.blue, highlight)};
         const float L = static_cast<float>(static_cast<double>(Luma(s[0], s[1], s[2])) + 1e-6);
-        const float gate = Gate(L, cutoff);
-        for (int c = 0; c < 3; ++c) v[c] = gate * s[c];
+        return Gate(L, cutoff) * s[c];
     }
 };
 
@@ -112,18 +109,27 @@ struct FormatFloat {
 
     static bool IsHighlight(const Pixel& p) { return p.red == 1.0f || p.green == 1.0f || p.blue == 1.0f; }
 
-    void operator()(const Pixel& p, float v[3]) const {
-        const float channels[3] = {p.red, p.green, p.blue};
+    float operator()(const Pixel& p, int c) const {
+        const float channel = c == 0 ? p.red : c == 1 ? p.green : p.blue;
         const float L = Luma(p.red, p.green, p.blue) + 1e-6f;
-        const float gate = Gate(L, cutoff);
-        const bool highlight = IsHighlight(p);
-        for (int c = 0; c < 3; ++c) v[c] = gate * (highlight ? channels[c] + boost : channels[c]);
+        return Gate(L, cutoff) * (IsHighlight(p) ? channel + boost : channel);
     }
 };
 
-// Visits every placed source pixel with its three channel values and its plane row and column.
-template <class Format, class Store>
-void ForEachPlacedPixel(const PF_LayerDef& source, int W, int H, Store&& store) {
+// The plane columns (or rows) that `size` source pixels placed at `offset` cover, as an inclusive
+// range: cut at the plane's far side, and at its near side for a negative offset, so that every
+// store lies inside the plane.
+struct Span {
+    std::int64_t low, high;
+};
+
+Span PlacedSpan(std::int64_t size, std::int64_t side, std::int64_t offset) {
+    return Span{std::max<std::int64_t>(0, offset), std::min<std::int64_t>(offset + size, side) - 1};
+}
+
+// Rows outer, columns inner, each placed source pixel's channel c into the W × H plane.
+template <class Format>
+void ExtractPlaced(const PF_LayerDef& source, int c, float* plane, int W, int H) {
     using Pixel = typename Format::Pixel;
     const Format format(g_Boost, g_Cutoff);
     const std::int64_t xOffset = g_XOffset, yOffset = g_YOffset;
@@ -132,30 +138,10 @@ void ForEachPlacedPixel(const PF_LayerDef& source, int W, int H, Store&& store) 
     for (std::int64_t planeRow = rows.low; planeRow <= rows.high; ++planeRow) {
         const auto* row = reinterpret_cast<const Pixel*>(static_cast<const char*>(source.data) +
                                                          (planeRow - yOffset) * source.rowbytes);
-        for (std::int64_t planeColumn = columns.low; planeColumn <= columns.high; ++planeColumn) {
-            float v[3];
-            format(row[planeColumn - xOffset], v);
-            store(planeRow, planeColumn, v);
-        }
+        float* out = plane + planeRow * W;
+        for (std::int64_t planeColumn = columns.low; planeColumn <= columns.high; ++planeColumn)
+            out[planeColumn] = format(row[planeColumn - xOffset], c);
     }
-}
-
-template <class Format>
-void ExtractPlaced(const PF_LayerDef& source, int c, float* plane, int W, int H, std::int64_t stride) {
-    ForEachPlacedPixel<Format>(source, W, H, [plane, stride, c](std::int64_t y, std::int64_t x, const float* v) {
-        plane[y * stride + x] = v[c];
-    });
-}
-
-template <class Format>
-void ExtractPlacedStashing(const PF_LayerDef& source, float* plane, int W, int H, std::int64_t stride,
-                           float* effect, std::int64_t w) {
-    ForEachPlacedPixel<Format>(source, W, H, [=](std::int64_t y, std::int64_t x, const float* v) {
-        plane[y * stride + x] = v[0];
-        float* e = effect + (y * w + x) * 3;
-        e[1] = v[1];
-        e[2] = v[2];
-    });
 }
 
 // Runs extract with a null pointer of the format's type; any other format runs nothing.
@@ -178,23 +164,10 @@ void WithFormat(PF_PixelFormat format, Extract&& extract) {
 
 }  // namespace
 
-void ExtractHighlightsIntoPlane(const PF_LayerDef* source, PF_PixelFormat format, int c, float* plane, int W,
-                                int H, int stride) {
-    if (source == nullptr || source->data == nullptr || plane == nullptr || c < 0 || c > 2) return;
-    WithFormat(format, [&](auto* tag) {
-        ExtractPlaced<std::remove_pointer_t<decltype(tag)>>(*source, c, plane, W, H, stride);
-    });
-}
-
 void ExtractHighlights(const PF_LayerDef* source, PF_PixelFormat format, int c, float* pPlane,
                        int TotalHeight) {
-    ExtractHighlightsIntoPlane(source, format, c, pPlane, g_TotalWidth, TotalHeight, g_TotalWidth);
-}
-
-void ExtractHighlightsStashing(const PF_LayerDef* source, PF_PixelFormat format, float* plane, int W, int H,
-                               int stride, float* pEffectBuffer, int w) {
-    if (source == nullptr || source->data == nullptr || plane == nullptr || pEffectBuffer == nullptr) return;
+    if (source == nullptr || source->data == nullptr || pPlane == nullptr || c < 0 || c > 2) return;
     WithFormat(format, [&](auto* tag) {
-        ExtractPlacedStashing<std::remove_pointer_t<decltype(tag)>>(*source, plane, W, H, stride, pEffectBuffer, w);
+        ExtractPlaced<std::remove_pointer_t<decltype(tag)>>(*source, c, pPlane, g_TotalWidth, TotalHeight);
     });
 }

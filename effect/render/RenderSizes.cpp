@@ -1,8 +1,6 @@
 #include "effect/render/RenderSizes.h"
 
 #include <algorithm>
-
-#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -33,8 +31,4 @@ RenderSizes ComputeRenderSizes(int w, int h) {
     s.H = (h + s.m + 15) / 16 * 16;
     s.d = 400.0f / static_cast<float>(s.m);
     return s;
-}
-
-Span PlacedSpan(std::int64_t size, std::int64_t side, std::int64_t offset) {
-    return Span{std::max<std::int64_t>(0, offset), std::min<std::int64_t>(offset + size, side) - 1};
 }

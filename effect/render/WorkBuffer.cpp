@@ -14,11 +14,13 @@ namespace {
 std::atomic<std::size_t> g_allocated{0};
 std::atomic<std::size_t> g_live{0};
 std::atomic<std::size_t> g_peakLive{0};
+std::atomic<std::size_t> g_liveBytes{0};
+std::atomic<std::size_t> g_peakLiveBytes{0};
 std::atomic<std::size_t> g_failCountdown{0};
 
-void RaisePeak(std::size_t live) {
-    std::size_t peak = g_peakLive.load();
-    while (live > peak && !g_peakLive.compare_exchange_weak(peak, live)) {
+void RaisePeak(std::atomic<std::size_t>& peakSeen, std::size_t live) {
+    std::size_t peak = peakSeen.load();
+    while (live > peak && !peakSeen.compare_exchange_weak(peak, live)) {
     }
 }
 
@@ -53,25 +55,30 @@ void WorkBufferRelease::operator()(float* plane) const noexcept {
     if (plane == nullptr) return;
     delete[] plane;
     g_live.fetch_sub(1);
+    g_liveBytes.fetch_sub(count * sizeof(float));
 }
 
 WorkBuffer AllocateZeroedFloats(std::size_t count) {
     if (InjectedFailureDue()) throw std::bad_alloc();
-    WorkBuffer plane(new float[count]);
+    WorkBuffer plane(new float[count], WorkBufferRelease{count});
     PreferHugePages(plane.get(), count);
     std::memset(plane.get(), 0, count * sizeof(float));
     g_allocated.fetch_add(1);
-    RaisePeak(g_live.fetch_add(1) + 1);
+    RaisePeak(g_peakLive, g_live.fetch_add(1) + 1);
+    const std::size_t bytes = count * sizeof(float);
+    RaisePeak(g_peakLiveBytes, g_liveBytes.fetch_add(bytes) + bytes);
     return plane;
 }
 
 WorkBufferCounters GetWorkBufferCounters() {
-    return WorkBufferCounters{g_allocated.load(), g_live.load(), g_peakLive.load()};
+    return WorkBufferCounters{g_allocated.load(), g_live.load(), g_peakLive.load(), g_liveBytes.load(),
+                              g_peakLiveBytes.load()};
 }
 
 void ResetWorkBufferCounters() {
     g_allocated.store(0);
     g_peakLive.store(g_live.load());
+    g_peakLiveBytes.store(g_liveBytes.load());
 }
 
 void FailNthWorkBufferAllocation(std::size_t n) { g_failCountdown.store(n); }

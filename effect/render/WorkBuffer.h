@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <memory>
 
-// Releases a plane made by AllocateZeroedFloats and keeps the count of live planes.
+// Releases a plane made by AllocateZeroedFloats and keeps the count of live planes and bytes.
 struct WorkBufferRelease {
+    std::size_t count = 0;  // floats in the plane
     void operator()(float* plane) const noexcept;
 };
 
@@ -20,9 +21,11 @@ struct WorkBufferCounters {
     std::size_t allocated;  // planes handed out since the last reset
     std::size_t live;       // planes not yet released
     std::size_t peakLive;   // the most planes alive at once since the last reset
+    std::size_t liveBytes;
+    std::size_t peakLiveBytes;  // the most bytes alive at once since the last reset
 };
 WorkBufferCounters GetWorkBufferCounters();
-void ResetWorkBufferCounters();  // zeroes `allocated` and restarts `peakLive` from `live`
+void ResetWorkBufferCounters();  // zeroes `allocated` and restarts the peaks from what is live
 
 // Makes the nth allocation from now (counted from 1) throw std::bad_alloc; 0 disarms.
 void FailNthWorkBufferAllocation(std::size_t n);

@@ -123,6 +123,8 @@ TEST(PipelineResources, NeverMoreThanThreeBuffersEveryFailureFreesAllAndSkippedO
     const WorkBufferCounters n = GetWorkBufferCounters();
     EXPECT_EQ(n.allocated, 7u) << "the effect buffer, then a plane and a kernel per channel";
     EXPECT_TRUE(n.peakLive - baselineLive <= 3u && n.live == baselineLive && !untouched());
+    // 20 × 12 convolves at 32 × 32: 12·w·h + 8·W·H bytes at the peak.
+    EXPECT_EQ(n.peakLiveBytes - n.liveBytes, 12u * 20 * 12 + 8u * 32 * 32);
 }
 
 }  // namespace
