@@ -1,12 +1,15 @@
 #include "effect/render/Highlights.h"
 
 #include <algorithm>
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 #include "effect/render/RenderSettings.h"
+
+// The per-pixel work is written branch-free so that the compiler runs a row several pixels at a
+// time; every lane takes the very single- and double-precision operations of one pixel alone, so
+// the values are the same bit for bit. (The file is built without trapping math, which only lets
+// the compiler evaluate both sides of a selection; no result changes.)
 
 namespace {
 
@@ -15,20 +18,23 @@ constexpr float kGreenWeight = 0.587f;
 constexpr float kBlueWeight = 0.114f;
 constexpr float kBoostScale = 400.0f;
 
-float Luma(float r, float g, float b) { return (kRedWeight * r + kGreenWeight * g) + kBlueWeight * b; }
+inline float Luma(float r, float g, float b) { return (kRedWeight * r + kGreenWeight * g) + kBlueWeight * b; }
 
 // The share of a pixel that passes the cutoff. `d < 0` keeps a NaN, which then makes the value NaN.
-float Gate(float L, float cutoff) {
-    float d = L - cutoff;
-    if (d < 0) d = 0;
-    return d / L;
+inline float Gate(float L, float cutoff) {
+    const float d = L - cutoff;
+    return (d < 0 ? 0.0f : d) / L;
 }
 
+inline float ChannelOf(int c, float r, float g, float b) { return c == 0 ? r : c == 1 ? g : b; }
+
 // Truncation toward zero that stays defined for settings far outside their range: a boost amount
-// past the int range saturates at INT32_MIN or INT32_MAX, and one that is not a number gives 0.
-std::int32_t TruncateToInt(float v) {
+// past the int range saturates (below INT32_MAX by the largest channel value, so that value plus
+// bonus stays a 32-bit sum), and one that is not a number gives 0.
+std::int32_t BonusOf(float v) {
+    constexpr std::int32_t kLargest = INT32_MAX - 65535;
     if (!(v > -2147483648.0f)) return v < 0 ? INT32_MIN : 0;
-    if (v >= 2147483648.0f) return INT32_MAX;
+    if (v >= static_cast<float>(kLargest)) return kLargest;
     return static_cast<std::int32_t>(v);
 }
 
@@ -37,7 +43,7 @@ struct Traits8 {
     using Pixel = PF_Pixel8;
     static constexpr int kHighlightAbove = 254;
     static constexpr float kScale = 255.0f;
-    static std::int32_t Bonus(float boost) { return TruncateToInt(boost * kBoostScale); }
+    static std::int32_t Bonus(float boost) { return BonusOf(boost * kBoostScale); }
 };
 
 // 16 bpc: 32767 and the host's 32768 are both highlights; the full scale is 32767.
@@ -45,7 +51,7 @@ struct Traits16 {
     using Pixel = PF_Pixel16;
     static constexpr int kHighlightAbove = 32766;
     static constexpr float kScale = 32767.0f;
-    static std::int32_t Bonus(float boost) { return TruncateToInt(boost * kBoostScale * 128.0f); }
+    static std::int32_t Bonus(float boost) { return BonusOf(boost * kBoostScale * 128.0f); }
 };
 
 // 8 and 16 bpc: highlights get an integer bonus on all three channels before they are normalised
@@ -53,43 +59,28 @@ struct Traits16 {
 template <class Traits>
 struct IntegerFormat {
     using Pixel = typename Traits::Pixel;
-    // 8 bpc channels take 256 values, so their terms are looked up; the table holds the very
-    // quotients and squares that Term computes.
-    static constexpr bool kTabulated = sizeof(typename Traits::Pixel) == sizeof(PF_Pixel8);
 
     std::int32_t bonus;
     float cutoff;
-    std::array<std::array<float, kTabulated ? 256 : 1>, 2> terms{};  // [highlight][value]
 
-    IntegerFormat(float boost, float cutoffSetting) : bonus(Traits::Bonus(boost)), cutoff(cutoffSetting) {
-        if constexpr (kTabulated) {
-            for (int v = 0; v < 256; ++v) {
-                terms[0][static_cast<std::size_t>(v)] = Term(v, 0);
-                terms[1][static_cast<std::size_t>(v)] = Term(v, bonus);
-            }
-        }
-    }
+    IntegerFormat(float boost, float cutoffSetting) : bonus(Traits::Bonus(boost)), cutoff(cutoffSetting) {}
 
-    static bool IsHighlight(const Pixel& p) {
-        return p.red > Traits::kHighlightAbove || p.green > Traits::kHighlightAbove ||
-               p.blue > Traits::kHighlightAbove;
-    }
     // A true division by the full scale, not a product with its reciprocal.
-    static float Term(std::int64_t value, std::int32_t b) {
+    static float Term(std::int32_t value, std::int32_t b) {
         const float n = static_cast<float>(value + b) / Traits::kScale;
         return n * n;
     }
-    float TermOf(std::int64_t value, bool highlight) const {
-        if constexpr (kTabulated) return terms[highlight ? 1 : 0][static_cast<std::size_t>(value)];
-        return Term(value, highlight ? bonus : 0);
-    }
 
-    // Channel c's value of one pixel: its squared term, gated by the luminance of all three.
+    // Channel c's value of one pixel: its squared term, gated by the luminance of all three, with
+    // the luminance floor added in double precision.
     float operator()(const Pixel& p, int c) const {
-        const bool highlight = IsHighlight(p);
-        const float s[3] = {TermOf(p.red, highlight), TermOf(p.green, highlight), TermOf(p.blue, highlight)};
-        const float L = static_cast<float>(static_cast<double>(Luma(s[0], s[1], s[2])) + 1e-6);
-        return Gate(L, cutoff) * s[c];
+        const std::int32_t R = p.red, G = p.green, B = p.blue;
+        const bool highlight = (R > Traits::kHighlightAbove) | (G > Traits::kHighlightAbove) |
+                               (B > Traits::kHighlightAbove);
+        const std::int32_t b = highlight ? bonus : 0;
+        const float r = Term(R, b), g = Term(G, b), bl = Term(B, b);
+        const float L = static_cast<float>(static_cast<double>(Luma(r, g, bl)) + 1e-6);
+        return Gate(L, cutoff) * ChannelOf(c, r, g, bl);
     }
 };
 
@@ -107,12 +98,13 @@ struct FormatFloat {
     FormatFloat(float boostSetting, float cutoffSetting)
         : boost(boostSetting * kBoostScale / 255.0f), cutoff(cutoffSetting) {}
 
-    static bool IsHighlight(const Pixel& p) { return p.red == 1.0f || p.green == 1.0f || p.blue == 1.0f; }
-
+    // Adding -0.0f leaves every value as it is, -0.0f included, so a pixel that is no highlight
+    // keeps its channel exactly.
     float operator()(const Pixel& p, int c) const {
-        const float channel = c == 0 ? p.red : c == 1 ? p.green : p.blue;
-        const float L = Luma(p.red, p.green, p.blue) + 1e-6f;
-        return Gate(L, cutoff) * (IsHighlight(p) ? channel + boost : channel);
+        const float r = p.red, g = p.green, b = p.blue;
+        const bool highlight = (r == 1.0f) | (g == 1.0f) | (b == 1.0f);
+        const float L = Luma(r, g, b) + 1e-6f;
+        return Gate(L, cutoff) * (ChannelOf(c, r, g, b) + (highlight ? boost : -0.0f));
     }
 };
 
@@ -135,12 +127,13 @@ void ExtractPlaced(const PF_LayerDef& source, int c, float* plane, int W, int H)
     const std::int64_t xOffset = g_XOffset, yOffset = g_YOffset;
     const Span columns = PlacedSpan(source.width, W, xOffset);
     const Span rows = PlacedSpan(source.height, H, yOffset);
+    const std::int64_t count = columns.high + 1 - columns.low;
     for (std::int64_t planeRow = rows.low; planeRow <= rows.high; ++planeRow) {
-        const auto* row = reinterpret_cast<const Pixel*>(static_cast<const char*>(source.data) +
-                                                         (planeRow - yOffset) * source.rowbytes);
-        float* out = plane + planeRow * W;
-        for (std::int64_t planeColumn = columns.low; planeColumn <= columns.high; ++planeColumn)
-            out[planeColumn] = format(row[planeColumn - xOffset], c);
+        const Pixel* __restrict in = reinterpret_cast<const Pixel*>(static_cast<const char*>(source.data) +
+                                                                    (planeRow - yOffset) * source.rowbytes) +
+                                     (columns.low - xOffset);
+        float* __restrict out = plane + planeRow * W + columns.low;
+        for (std::int64_t x = 0; x < count; ++x) out[x] = format(in[x], c);
     }
 }
 
