@@ -157,11 +157,16 @@ AEGP_SuiteHandler::AEGP_SuiteHandler(const SPBasicSuite* basic_suite)
 AEGP_SuiteHandler::~AEGP_SuiteHandler() { ReleaseAllSuites(); }
 
 // Nothing fills a slot in the effect itself, so the pass normally finds nothing to release. The
-// host's answers are not examined and the slots are left as they are.
+// host's answers are not examined and the slots are left as they are. The pass runs in the
+// destructor, also while an exception leaves the command: a release that throws is passed over,
+// so that it neither ends the process nor replaces the error on its way out.
 void AEGP_SuiteHandler::ReleaseAllSuites() {
     for (const SuiteRow& row : kReleaseOrder) {
         if (slots_[row.slot] != nullptr) {
-            ReleaseSuite(row.name, row.version);
+            try {
+                ReleaseSuite(row.name, row.version);
+            } catch (...) {
+            }
         }
     }
 }

@@ -40,10 +40,20 @@ constexpr const char* kAlphaChoices = "Opaqe|Original";
 class ParamCheckouts {
 public:
     ParamCheckouts(PF_InData* in_data, PF_ParamIndex first, PF_ParamIndex last)
-        : in_data_(in_data), first_(first), last_(last) {
+        : in_data_(in_data), first_(first), last_(last), next_checkin_(first) {
         std::memset(records_, 0, sizeof records_);
     }
-    ~ParamCheckouts() { CheckInAll(); }
+    // Records still out here mean the command is leaving by an exception. They are checked in all
+    // the same, but a host callback that throws now must not replace the error on its way out
+    // (a second exception would end the process).
+    ~ParamCheckouts() {
+        while (next_checkin_ <= last_) {
+            try {
+                CheckIn(next_checkin_++);
+            } catch (...) {
+            }
+        }
+    }
     ParamCheckouts(const ParamCheckouts&) = delete;
     ParamCheckouts& operator=(const ParamCheckouts&) = delete;
 
@@ -67,21 +77,22 @@ public:
 
     // The first check-in error; later ones are dropped, but every record is still checked in.
     PF_Err CheckInAll() {
-        if (checked_in_) return PF_Err_NONE;
-        checked_in_ = true;
         PF_Err err = PF_Err_NONE;
-        for (PF_ParamIndex index = first_; index <= last_; ++index) {
-            const PF_Err checkin =
-                in_data_->inter.checkin_param(in_data_->effect_ref, &records_[index]);
+        while (next_checkin_ <= last_) {
+            const PF_Err checkin = CheckIn(next_checkin_++);
             if (!err) err = checkin;
         }
         return err;
     }
 
 private:
+    PF_Err CheckIn(PF_ParamIndex index) {
+        return in_data_->inter.checkin_param(in_data_->effect_ref, &records_[index]);
+    }
+
     PF_InData* in_data_;
     PF_ParamIndex first_, last_;
-    bool checked_in_ = false;
+    PF_ParamIndex next_checkin_;  // records before it are checked in
     PF_ParamDef records_[STAR_NUM_PARAMS];
 };
 
@@ -93,7 +104,18 @@ class RenderSuites {
 public:
     RenderSuites(PF_InData* in_data, PF_OutData* out_data)
         : in_data_(in_data), out_data_(out_data) {}
-    ~RenderSuites() { Release(); }
+    // A suite still held here means the render is leaving by an exception: it is released all the
+    // same, but a host callback that throws now must not replace the error on its way out.
+    ~RenderSuites() {
+        try {
+            ReleaseWorldSuite();
+        } catch (...) {
+        }
+        try {
+            ReleaseParamUtilsSuite();
+        } catch (...) {
+        }
+    }
     RenderSuites(const RenderSuites&) = delete;
     RenderSuites& operator=(const RenderSuites&) = delete;
 
@@ -117,22 +139,26 @@ public:
 
     // The first release error.
     PF_Err Release() {
-        PF_Err err = PF_Err_NONE;
-        if (world_attempted_) {
-            world_attempted_ = false;
-            err = AEFX_ReleaseSuite(in_data_, out_data_, kWorldSuite, kSuiteVersion,
-                                    kReleaseSuiteMessage);
-        }
-        if (param_utils_attempted_) {
-            param_utils_attempted_ = false;
-            const PF_Err release = AEFX_ReleaseSuite(in_data_, out_data_, kParamUtilsSuite,
-                                                     kSuiteVersion, kReleaseSuiteMessage);
-            if (!err) err = release;
-        }
-        return err;
+        const PF_Err world = ReleaseWorldSuite();
+        const PF_Err param_utils = ReleaseParamUtilsSuite();
+        return world ? world : param_utils;
     }
 
 private:
+    // Each suite whose acquisition was attempted is released once: the flag goes first.
+    PF_Err ReleaseWorldSuite() {
+        if (!world_attempted_) return PF_Err_NONE;
+        world_attempted_ = false;
+        return AEFX_ReleaseSuite(in_data_, out_data_, kWorldSuite, kSuiteVersion,
+                                 kReleaseSuiteMessage);
+    }
+    PF_Err ReleaseParamUtilsSuite() {
+        if (!param_utils_attempted_) return PF_Err_NONE;
+        param_utils_attempted_ = false;
+        return AEFX_ReleaseSuite(in_data_, out_data_, kParamUtilsSuite, kSuiteVersion,
+                                 kReleaseSuiteMessage);
+    }
+
     PF_InData* in_data_;
     PF_OutData* out_data_;
     const void* world_ = nullptr;

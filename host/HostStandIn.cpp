@@ -199,7 +199,7 @@ struct HostStandIn::Callbacks {
         const PF_LRect rect{left, top, left + host->input_->width(), top + host->input_->height()};
         *result = PF_CheckoutResult{};
         result->result_rect = rect;
-        result->max_result_rect = rect;
+        result->max_result_rect = host->checkout_max_rect_.value_or(rect);
         result->par = host->layer_.pixel_aspect;
         result->ref_width = host->layer_.width;
         result->ref_height = host->layer_.height;
@@ -512,9 +512,18 @@ void HostStandIn::FailCall(Callback callback, int nth, PF_Err code) {
     faults_.push_back({callback, nth, code});
 }
 
+void HostStandIn::ThrowFromCall(Callback callback, int nth, int code) {
+    throws_.push_back({callback, nth, code});
+}
+
 // The call being answered is already in the log, so its count is its own number.
 std::optional<PF_Err> HostStandIn::InjectedFault(Callback callback) const {
     const int nth = CountOf(callback);
+    for (const Fault& thrown : throws_) {
+        if (thrown.callback == callback && (thrown.nth == 0 || thrown.nth == nth)) {
+            throw static_cast<int>(thrown.code);
+        }
+    }
     for (const Fault& fault : faults_) {
         if (fault.callback == callback && fault.nth == nth) return fault.code;
     }
@@ -557,6 +566,8 @@ void HostStandIn::SetReportedPixelFormat(std::optional<PF_PixelFormat> format) {
 
 void HostStandIn::ClearFaults() {
     faults_.clear();
+    throws_.clear();
+    checkout_max_rect_.reset();
     suite_rules_.clear();
     basic_suite_missing_ = false;
     in_data_.pica_basicP = &basic_suite_;

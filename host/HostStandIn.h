@@ -217,6 +217,8 @@ public:
     void SetRequestRect(const PF_LRect& rect) { request_.rect = rect; }
     // Where the layer checkout says the input lies within the output (its result rectangle).
     void SetInputOffset(A_long x, A_long y);
+    // The layer checkout's max result rectangle; by default (nullopt) its result rectangle.
+    void SetCheckoutMaxResultRect(std::optional<PF_LRect> rect) { checkout_max_rect_ = rect; }
     // What the effect left in the pre-render output; not cleared between frames, so a test
     // may preset it.
     PF_PreRenderOutput& pre_render_output() { return pre_render_output_; }
@@ -243,6 +245,9 @@ public:
     // callback returns code without doing its work. sprintf and strcpy cannot be failed.
     void FailCall(Callback callback, int nth, PF_Err code);
     void SetBasicSuiteMissing(bool missing);
+    // The nth call (as for FailCall; 0: every call) of an error-returning callback throws the
+    // integer code instead of answering, as a host's own exception would leave it.
+    void ThrowFromCall(Callback callback, int nth, int code);
     // Any name and version; a suite the host does not implement gets an empty table.
     void SetSuiteAnswer(const std::string& name, A_long version, SuiteAnswer answer);
     void SetInputWorldNull(bool null_world);
@@ -306,6 +311,8 @@ private:
 
     std::vector<CallRecord> calls_;
     std::vector<Fault> faults_;
+    std::vector<Fault> throws_;
+    std::optional<PF_LRect> checkout_max_rect_;
     std::vector<SuiteRule> suite_rules_;
     bool basic_suite_missing_ = false;
     bool input_world_null_ = false;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "effect/ZuravoVadev.h"
@@ -80,15 +81,9 @@ struct EffectHost : HostStandIn {
 };
 
 // The frame this process renders from the host's input at the registered defaults' settings,
-// changed by `tweak`, with the input at (x, y) in the output.
-Frame ExpectedFrame(HostStandIn& host, const std::function<void()>& tweak = {}, A_long x = 0,
-                    A_long y = 0) {
-    g_Type = 2, g_Alpha = 1, g_Aspect = 1.0f;
-    g_BlendOriginal = 1.0f, g_BlendEffect = 1.0f, g_Boost = 0.10000000149011612f;
-    g_Power = 0.09980040043592453f, g_Cutoff = 0.699999988079071f, g_Angle = 23.0f;
-    g_fFrequency = 1.5f, g_fSaturation = 1.059999942779541f;
-    g_RMul = g_GMul = g_BMul = 1.0f;
-    if (tweak) tweak();
+// with the input at (x, y) in the output.
+Frame ExpectedFrame(HostStandIn& host, A_long x = 0, A_long y = 0) {
+    RestoreDefaultRenderSettings();
     g_XOffset = x, g_YOffset = y;
     World expected(host.output().width(), host.output().height(), host.output().depth());
     PaintMarker(expected);
@@ -113,13 +108,9 @@ TEST(EffectEntryPoint, DispatchAboutGlobalSetupAndFrameSetup) {
     out = PF_OutData{};
     out.out_flags = 0x41, out.out_flags2 = 0x1 | 0x2, out.origin = {7, 9};
     ASSERT_EQ(host.About(), PF_Err_NONE);
-    const std::string about =
-        std::string("Orvand Star Filter 2.0\r\r") + GetStringPtr(StrID_Description);
-    EXPECT_EQ(std::string(out.return_msg), about);
+    EXPECT_STREQ(out.return_msg, "Orvand Star Filter 2.0\r\rPlug-in for simulating optical star filters.\n"
+                                 "Highlights grow rays in twelve star shapes, tinted by a spectral shift.");
     EXPECT_EQ(out.out_flags, 0x41);
-    // Rows by position, not by id: row 8 carries the id 10.
-    EXPECT_STREQ(GetStringPtr(0), "");
-    EXPECT_STREQ(GetStringPtr(8), "Error loading suite.");
 
     ASSERT_EQ(host.GlobalSetup(), PF_Err_NONE);
     EXPECT_EQ(out.my_version, 0x00100601u);
@@ -129,6 +120,24 @@ TEST(EffectEntryPoint, DispatchAboutGlobalSetupAndFrameSetup) {
     ASSERT_EQ(host.FrameSetup(), PF_Err_NONE);
     EXPECT_EQ((std::array<A_long, 4>{out.width, out.height, out.origin.h, out.origin.v}),
               (std::array<A_long, 4>{40, 30, 0, 0}));
+}
+
+// Rows are found by position, not by id: row 8 carries the id 10.
+TEST(EffectEntryPoint, StringTableRowByRow) {
+    const std::pair<A_u_long, const char*> rows[kStringTableRows] = {
+        {0, ""}, {1, "Orvand Star Filter"},
+        {2, "Plug-in for simulating optical star filters.\n"
+            "Highlights grow rays in twelve star shapes, tinted by a spectral shift."},
+        {3, "Channel"},
+        {4, "RGB|Red|Green|Blue|(-|HLS|Hue|Lightness|Saturation|(-|YIQ|Luminance|In Phase Chrominance|"
+            "Quadrature Chrominance|(-|Alpha"},
+        {5, "Layer Controls"}, {6, "Layer Opacity"}, {7, "Layer Blend Ratio"},
+        {10, "Error loading suite."}, {11, "Error releasing suite."}, {0, ""}, {0, ""},
+    };
+    for (int i = 0; i < kStringTableRows; ++i) {
+        EXPECT_EQ(g_strs[i].index, rows[i].first) << "row " << i;
+        EXPECT_STREQ(GetStringPtr(i), rows[i].second) << "row " << i;
+    }
 }
 
 TEST(EffectEntryPoint, DynamicFlagsQueryChecksTypeOutAndInAndKeepsTheFirstError) {
@@ -194,8 +203,18 @@ TEST(EffectParamsSetup, RegistersElevenParametersFieldByField) {
         EXPECT_EQ(Fields(def), rows[i].fields);
         EXPECT_EQ(host.registered_params()[i].choices, rows[i].choices);
         EXPECT_EQ(def.uu.id | def.ui_flags | def.ui_width | def.ui_height | def.flags, 0);
-        if (def.param_type == kSlider) { EXPECT_STREQ(def.u.fs_d.value_desc, ""); }
+        if (def.param_type == kSlider) {
+            EXPECT_STREQ(def.u.fs_d.value_desc, "");
+            EXPECT_EQ(def.u.fs_d.fs_flags, 0u);
+            EXPECT_EQ(def.u.fs_d.curve_tolerance, 0.0f);
+        }
     }
+    // Every name through the host's strcpy but "Angle", which the standard library copies.
+    std::vector<std::string> copied;
+    for (const auto& call : host.CallsOf(Callback::kStrcpy)) copied.push_back(call.format);
+    EXPECT_EQ(copied, (std::vector<std::string>{"Type", "Source Blend", "Effect Blend", "Boost Highlights",
+                                                "Star Size", "Cutoff", "Frequency", "Color Shift",
+                                                "Color Filter", "Alpha"}));
     // The first refusal ends the registering.
     for (int refused : {1, 4}) {
         HostStandIn host(Entry(), SmallLayer());
@@ -262,6 +281,7 @@ TEST(EffectSmartRender, RoadOfOneFrame) {
     for (PixelDepth depth : {PixelDepth::k8, PixelDepth::k16, PixelDepth::kFloat}) {
         EffectHost host(SmallLayer(depth, 20, 16));
         host.SetInputOffset(5, 3);
+        host.SetCheckoutMaxResultRect(PF_LRect{0, 0, 32, 24});  // the offset is not the maximum's
         ASSERT_EQ(host.SmartPreRender(), PF_Err_NONE);
         ASSERT_EQ(host.SmartRender(), PF_Err_NONE);
         std::vector<std::string> steps;
@@ -275,7 +295,8 @@ TEST(EffectSmartRender, RoadOfOneFrame) {
         EXPECT_EQ(update.index, STAR_BOOST);
         EXPECT_EQ(update.record, host.CallsOf(Callback::kCheckoutParam).at(STAR_BOOST).record);
         EXPECT_EQ(host.CallsOf(Callback::kGetPixelFormat).at(0).record, host.input().def());
-        EXPECT_TRUE(Pixels(host.output()) == ExpectedFrame(host, {}, 5, 3));
+        EXPECT_EQ(host.CallsOf(Callback::kCheckoutLayerPixels).at(0).checkout_id, 0);
+        EXPECT_TRUE(Pixels(host.output()) == ExpectedFrame(host, 5, 3));
 
         // A pre-render whose layer checkout fails leaves the offsets of the one before.
         host.SetInputOffset(9, 7);
@@ -283,42 +304,11 @@ TEST(EffectSmartRender, RoadOfOneFrame) {
         ASSERT_EQ(host.SmartPreRender(), PF_Err_INVALID_INDEX);
         PaintMarker(host.output());
         ASSERT_EQ(host.SmartRender(), PF_Err_NONE);
-        EXPECT_TRUE(Pixels(host.output()) == ExpectedFrame(host, {}, 5, 3));
+        EXPECT_TRUE(Pixels(host.output()) == ExpectedFrame(host, 5, 3));
     }
 }
 
 using Arrange = std::function<void(HostStandIn&)>;
-
-Arrange Slider(PF_ParamIndex index, double value) {
-    return [=](HostStandIn& h) { h.SetFloat(index, value); };
-}
-
-// Each frame must also differ from the defaults' frame, so that the setting is seen at all.
-TEST(EffectSmartRender, SettingsFromParameters) {
-    struct Row { const char* name; Arrange arrange; std::function<void()> expect; };
-    const Row rows[] = {
-        {"Star Size 0", Slider(STAR_SIZE, 0), [] { g_Power = 50.0f; }},
-        {"Star Size 100", Slider(STAR_SIZE, 100), [] { g_Power = 0.049950048327445984f; }},
-        {"Color Shift -100", Slider(STAR_COLOR_SHIFT, -100), [] { g_fSaturation = 0.5f; }},
-        {"Color Shift 0", Slider(STAR_COLOR_SHIFT, 0), [] { g_fSaturation = 1.0f; }},
-        {"Color Shift 100", Slider(STAR_COLOR_SHIFT, 100), [] { g_fSaturation = 1.5f; }},
-        {"Effect Blend 500", Slider(STAR_EFFECT_BLEND, 500), [] { g_BlendEffect = 5.0f; }},
-        {"filter bytes 128, 0, 255",
-         [](HostStandIn& h) { h.SetColor(STAR_COLOR_FILTER, {7, 128, 0, 255}); },
-         [] { g_RMul = 0.501960813999176f, g_GMul = 0.0f; }},
-        {"pixel aspect 10/11", [](HostStandIn& h) { h.in_data().pixel_aspect_ratio = {10, 11}; },
-         [] { g_Aspect = 0.9090909361839294f; }},
-        {"Alpha Original", [](HostStandIn& h) { h.SetPopup(STAR_ALPHA, 2); }, [] { g_Alpha = 0; }},
-    };
-    for (const Row& row : rows) {
-        EffectHost host;
-        row.arrange(host);
-        ASSERT_EQ(host.RenderFrame(), PF_Err_NONE);
-        const Frame rendered = Pixels(host.output());
-        EXPECT_TRUE(rendered == ExpectedFrame(host, row.expect)) << row.name;
-        EXPECT_FALSE(rendered == ExpectedFrame(host)) << row.name;
-    }
-}
 
 Arrange Fail(Callback callback, int nth, PF_Err code) {
     return [=](HostStandIn& h) { h.FailCall(callback, nth, code); };
@@ -328,14 +318,9 @@ Arrange Withhold(const char* suite) {
     return [=](HostStandIn& h) { h.SetSuiteAnswer(suite, 2, {false, 0}); };
 }
 
-// Parameter checkouts that throw, to see what the entry point makes of each exception.
-PF_Err Throw33(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_ParamDef*) { throw 33; }
+// A parameter checkout that throws what is not an integer code (those: ThrowFromCall).
 PF_Err ThrowBadCast(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_ParamDef*) {
     throw std::bad_cast();
-}
-
-Arrange Checkout(decltype(PF_InteractCallbacks::checkout_param) checkout) {
-    return [=](HostStandIn& h) { h.in_data().inter.checkout_param = checkout; };
 }
 
 // Counts: parameter checkouts, suites acquired (each released again), PF_UpdateParamUI calls.
@@ -354,8 +339,8 @@ TEST(EffectSmartRender, FailureHandling) {
         {"format query", Fail(Callback::kGetPixelFormat, 1, 8), 8, {11, 1, 0}},
         {"no Param Utils suite", Withhold("PF Param Utils Suite"), 516, {11, 2, 0}, true, kLoad},
         {"unknown pixel format", [](auto& h) { h.SetReportedPixelFormat(0x1234); }, 0, {11, 2, 1}},
-        {"33 thrown", Checkout(&Throw33), 33, {0, 0, 0}},
-        {"bad_cast thrown", Checkout(&ThrowBadCast), PF_Err_INTERNAL_STRUCT_DAMAGED, {0, 0, 0}},
+        {"bad_cast thrown", [](auto& h) { h.in_data().inter.checkout_param = &ThrowBadCast; },
+         PF_Err_INTERNAL_STRUCT_DAMAGED, {0, 0, 0}},
         {"empty output", [](auto& h) { h.output().def()->height = 0; }, 0, {11, 2, 1}},
     };
     for (const Row& row : rows) {
@@ -376,6 +361,27 @@ TEST(EffectSmartRender, FailureHandling) {
         EXPECT_EQ(host.CountOf(Callback::kCheckinParam), 11);
         EXPECT_STREQ(host.out_data().return_msg, row.message);
         EXPECT_TRUE(Pixels(host.output()) == (row.rendered ? ExpectedFrame(host) : before));
+    }
+}
+
+// A host exception ends the command; clean-up still checks in and releases what it holds, and a
+// host callback that throws again on that road does not replace the first error.
+TEST(EffectSmartRender, AnExceptionDuringCleanUpKeepsTheFirstError) {
+    struct Row { const char* name; Callback first; int nth; Callback again; int releases, checkins; };
+    const Row rows[] = {
+        {"third parameter checkout, then every check-in", Callback::kCheckoutParam, 3, Callback::kCheckinParam, 0, 11},
+        {"format query, then the World suite's release", Callback::kGetPixelFormat, 1, Callback::kReleaseSuite, 1, 11},
+        {"Param Utils update, then both releases", Callback::kUpdateParamUI, 1, Callback::kReleaseSuite, 2, 11},
+        {"pre-render's layer checkout, then Type's check-in", Callback::kCheckoutLayer, 1, Callback::kCheckinParam, 0, 1},
+    };
+    for (const Row& row : rows) {
+        EffectHost host;
+        SCOPED_TRACE(row.name);
+        host.ThrowFromCall(row.first, row.nth, 33);
+        host.ThrowFromCall(row.again, 0, 44);
+        EXPECT_EQ(row.first == Callback::kCheckoutLayer ? host.SmartPreRender() : host.SmartRender(), 33);
+        EXPECT_EQ(host.CountOf(Callback::kReleaseSuite), row.releases);
+        EXPECT_EQ(host.CountOf(Callback::kCheckinParam), row.checkins);
     }
 }
 

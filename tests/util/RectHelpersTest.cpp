@@ -40,17 +40,22 @@ TEST(RectHelpers, UnionLRect) {
 // on the border.
 TEST(RectHelpers, IsEdgePixel) {
     struct Case { const char* name; int x, y; bool edge; };
+    // On the rectangle (-4, 2, 10, 12).
     const Case cases[] = {
-        {"right column", 10, 5, true},
-        {"bottom row", 5, 10, true},
-        {"top-left corner", 0, 0, true},
-        {"last column inside", 9, 5, false},
-        {"right line below the span", 10, 11, false},
-        {"left of the left column", -1, 0, false},
-        {"top line beyond the right", 11, 0, false},
+        {"right column", 10, 5, true},          {"bottom row", 5, 12, true},
+        {"left column", -4, 7, true},           {"top row", 3, 2, true},
+        {"top-left corner", -4, 2, true},       {"top-right corner", 10, 2, true},
+        {"bottom-left corner", -4, 12, true},   {"bottom-right corner", 10, 12, true},
+        {"last column inside", 9, 5, false},    {"last row inside", 5, 11, false},
+        {"right line below the span", 10, 13, false}, {"right line above the span", 10, 1, false},
+        {"bottom line beyond the right", 11, 12, false}, {"bottom line before the left", -5, 12, false},
+        {"left of the left column", -5, 2, false}, {"top line beyond the right", 11, 2, false},
     };
-    PF_LRect rect{0, 0, 10, 10};
-    for (const Case& c : cases) EXPECT_EQ(IsEdgePixel(&rect, c.x, c.y), c.edge) << c.name;
+    PF_LRect rect{-4, 2, 10, 12};
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsEdgePixel(&rect, c.x, c.y), c.edge) << c.name;
+        EXPECT_EQ(Corners(rect), (std::array<A_long, 4>{-4, 2, 10, 12})) << c.name;
+    }
 }
 
 }  // namespace

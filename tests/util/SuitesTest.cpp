@@ -81,6 +81,25 @@ TEST(SuiteHandler, EverySlotFilledReleasesTheWholeTableOnce) {
     EXPECT_EQ(released.count("PF World Suite 2") + released.count("PF Param Utils Suite 2"), 0u);
 }
 
+// A handler destroyed while an exception leaves its scope still releases every filled slot, and a
+// release that throws neither ends the process nor replaces the exception on its way out.
+TEST(SuiteHandler, ReleasesThatThrowDuringUnwindingKeepTheFirstException) {
+    HostStandIn host;
+    host.ThrowFromCall(Callback::kReleaseSuite, 0, 44);
+    int caught = 0;
+    try {
+        AEGP_SuiteHandler handler(host.in_data().pica_basicP);
+        AEGP_SuiteHandlerTestAccess::Fill(handler, 0);
+        AEGP_SuiteHandlerTestAccess::Fill(handler, 3);
+        throw 7;
+    } catch (int code) {
+        caught = code;
+    }
+    EXPECT_EQ(caught, 7);
+    EXPECT_EQ(SuiteCalls(host, Callback::kReleaseSuite),
+              (std::vector<std::string>{"AEGP Marker Suite 1", "AEGP Keyframe Suite 4"}));
+}
+
 constexpr A_long kHostFlags = 0x1 | PF_OutFlag_DEEP_COLOR_AWARE;
 const char kEarlier[] = "earlier message";
 const char kAcquireDefault[] = "Not able to acquire AEFX Suite.";

@@ -1,0 +1,81 @@
+// What the commands leave for the renderer, read straight from its settings and offsets: this
+// program has the effect's command code compiled in and drives it through the host stand-in.
+//
+// Most slider values below were found by a short search for values at which the defined arithmetic
+// and a near miss give different floats: the 0.1 of "Star Size" as 0.1f widened or as the double
+// 0.1, a quotient rounded to float once or the value rounded to float first (or divided in float).
+// The expected floats were worked out apart from the code; each row names the near miss's float.
+#include <gtest/gtest.h>
+
+#include "effect/ZuravoVadev.h"
+#include "effect/render/RenderSettings.h"
+#include "host/HostStandIn.h"
+
+namespace {
+
+struct Host : standin::HostStandIn {
+    Host() : HostStandIn(&EntryPointFunc) {
+        EXPECT_EQ(GlobalSetup(), PF_Err_NONE);
+        EXPECT_EQ(ParamsSetup(), PF_Err_NONE);
+    }
+};
+
+TEST(EffectSettings, SliderValuesBecomeSettingsWithOneRoundingToFloat) {
+    const struct { const char* name; PF_ParamIndex index; double value; const float* setting; float expected; } rows[] = {
+        {"Star Size 2.41, with the double 0.1: 1.99203193", STAR_SIZE, 2.41, &g_Power, 1.9920318126678467f},
+        {"Star Size 0", STAR_SIZE, 0, &g_Power, 50.0f},
+        {"Star Size 100", STAR_SIZE, 100, &g_Power, 0.049950048327445984f},
+        {"Color Shift -99.9, rounded twice or in float: 0.50049996", STAR_COLOR_SHIFT, -99.9, &g_fSaturation, 0.5005000233650208f},
+        {"Color Shift 14.3, rounded twice or in float: 1.07150006", STAR_COLOR_SHIFT, 14.3, &g_fSaturation, 1.0714999437332153f},
+        {"Color Shift -100", STAR_COLOR_SHIFT, -100, &g_fSaturation, 0.5f},
+        {"Source Blend 2.9, from a float: 0.0290000010", STAR_SOURCE_BLEND, 2.9, &g_BlendOriginal, 0.028999999165534973f},
+        {"Effect Blend 0.7, from a float: 0.00699999975", STAR_EFFECT_BLEND, 0.7, &g_BlendEffect, 0.007000000216066837f},
+        {"Effect Blend 500, unclamped", STAR_EFFECT_BLEND, 500, &g_BlendEffect, 5.0f},
+        {"Boost Highlights 4.9, from a float: 0.0490000024", STAR_BOOST, 4.9, &g_Boost, 0.04899999871850014f},
+        {"Cutoff 1.3, from a float: 0.0129999993", STAR_CUTOFF, 1.3, &g_Cutoff, 0.013000000268220901f},
+        {"Angle 23.4", STAR_ANGLE, 23.4, &g_Angle, 23.399999618530273f},
+        {"Frequency 7.3", STAR_FREQUENCY, 7.3, &g_fFrequency, 7.300000190734863f},
+    };
+    for (const auto& row : rows) {
+        Host host;
+        host.SetFloat(row.index, row.value);
+        ASSERT_EQ(host.RenderFrame(), PF_Err_NONE) << row.name;
+        EXPECT_EQ(*row.setting, row.expected) << row.name;
+    }
+}
+
+TEST(EffectSettings, DefaultsPopupsColourAndAspect) {
+    Host host;
+    ASSERT_EQ(host.RenderFrame(), PF_Err_NONE);
+    EXPECT_EQ(g_Type, 2);
+    EXPECT_EQ(g_Alpha, 1);
+    const float defaults[] = {g_BlendOriginal, g_BlendEffect, g_Boost, g_Power, g_Cutoff, g_Angle,
+                              g_fFrequency, g_fSaturation, g_RMul, g_GMul, g_BMul, g_Aspect};
+    const float expected[] = {1.0f, 1.0f, 0.10000000149011612f, 0.09980040043592453f, 0.699999988079071f, 23.0f,
+                              1.5f, 1.059999942779541f, 1.0f, 1.0f, 1.0f, 1.0f};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(defaults[i], expected[i]) << "setting " << i;
+
+    host.SetPopup(STAR_TYPE, 11);
+    host.SetPopup(STAR_ALPHA, 2);
+    host.SetColor(STAR_COLOR_FILTER, PF_Pixel{7, 128, 0, 255});
+    host.in_data().pixel_aspect_ratio = {10, 11};
+    ASSERT_EQ(host.RenderFrame(), PF_Err_NONE);
+    EXPECT_EQ(g_Type, 11);
+    EXPECT_EQ(g_Alpha, 0);
+    EXPECT_EQ(g_RMul, 0.501960813999176f);
+    EXPECT_EQ(g_GMul, 0.0f);
+    EXPECT_EQ(g_BMul, 1.0f);
+    EXPECT_EQ(g_Aspect, 0.9090909361839294f);
+}
+
+// The offsets are the left and top of the checkout's result rectangle, not of its maximum.
+TEST(EffectSettings, PreRenderRecordsTheInputOffsetOfTheResultRectangle) {
+    Host host;
+    host.SetInputOffset(100, 50);
+    host.SetCheckoutMaxResultRect(PF_LRect{-30, -20, 400, 300});
+    ASSERT_EQ(host.SmartPreRender(), PF_Err_NONE);
+    EXPECT_EQ(g_XOffset, 100);
+    EXPECT_EQ(g_YOffset, 50);
+}
+
+}  // namespace
