@@ -57,7 +57,10 @@ World::World(A_long width, A_long height, PixelDepth depth, A_long rowbytes) : d
     if (stride < packed) {
         throw std::invalid_argument("rowbytes does not hold a row");
     }
-    buffer_.assign(static_cast<size_t>(stride) * static_cast<size_t>(height), kPaddingPattern);
+    // Packed rows have no padding to mark: one pass clears the pixels.
+    const bool padded = stride > packed;
+    buffer_.assign(static_cast<size_t>(stride) * static_cast<size_t>(height),
+                   padded ? kPaddingPattern : 0);
     def_.width = width;
     def_.height = height;
     def_.rowbytes = rowbytes;
@@ -68,7 +71,7 @@ World::World(A_long width, A_long height, PixelDepth depth, A_long rowbytes) : d
     }
     def_.data = first;
     // A world without columns has no buffer, and memset may not be given its null data.
-    for (A_long y = 0; y < height && packed > 0; ++y) {
+    for (A_long y = 0; padded && y < height && packed > 0; ++y) {
         std::memset(RowBytes(y), 0, static_cast<size_t>(packed));
     }
 }

@@ -3,13 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
-#include "host/cli/ExrFile.h"
+#include "host/cli/PixelConversion.h"
 
 namespace {
 
@@ -83,19 +85,73 @@ FileKind OutputKindOf(const std::string& path) {
     throw ImageError(path + ": unknown output format (use .png or .exr)");
 }
 
-ImageInfo PeekImage(const std::string& path) {
-    return DetectFileKind(path) == FileKind::kPng ? PeekPng(path) : PeekExr(path);
+ImageReader::ImageReader(const std::string& path) {
+    if (DetectFileKind(path) == FileKind::kPng)
+        png_ = std::make_unique<PngReader>(path);
+    else
+        exr_ = std::make_unique<ExrReader>(path);
 }
 
+const ImageInfo& ImageReader::info() const { return png_ ? png_->info() : exr_->info(); }
+
+void ImageReader::ReadRows(const RowCallback& take) {
+    if (png_)
+        png_->ReadRows(take);
+    else
+        exr_->ReadRows(take);
+}
+
+void WriteImageFile(const std::string& path, FileKind kind, const ImageInfo& info,
+                    const RowCallback& fill) {
+    TemporaryFile temporary(path);
+    if (kind == FileKind::kPng)
+        WritePng(temporary.path(), info, fill);
+    else
+        WriteExr(temporary.path(), info, fill);
+    temporary.RenameTo(path);
+}
+
+namespace {
+
+// Integer samples of an image are whole numbers within their range; float ones go to a PNG
+// clamped to 0..1 and rounded.
+template <class Sample>
+void CopyRow(const Image& image, int y, const FileRow& row) {
+    const std::size_t count = static_cast<std::size_t>(row.width) * 4;
+    const float* from = image.Pixel(0, y);
+    Sample* to = row.As<Sample>();
+    const std::uint32_t full = FullScaleOf(row.depth);
+    for (std::size_t i = 0; i < count; ++i) {
+        if constexpr (std::is_floating_point_v<Sample>)
+            to[i] = from[i];
+        else if (image.depth == FileDepth::kFloat)
+            to[i] = static_cast<Sample>(QuantizeUnit(from[i], full));
+        else
+            to[i] = static_cast<Sample>(std::clamp(from[i], 0.0f, static_cast<float>(full)));
+    }
+}
+
+}  // namespace
+
 Image ReadImage(const std::string& path) {
-    return DetectFileKind(path) == FileKind::kPng ? ReadPng(path) : ReadExr(path);
+    ImageReader reader(path);
+    Image image{reader.info().width, reader.info().height, reader.info().depth, {}};
+    image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+    reader.ReadRows([&](int y, const FileRow& row) {
+        WithSampleType(row.depth, [&](auto sample) {
+            using Sample = decltype(sample);
+            std::copy_n(row.As<Sample>(), std::size_t{4} * row.width, image.Pixel(0, y));
+        });
+    });
+    return image;
 }
 
 void WriteImageFile(const std::string& path, FileKind kind, const Image& image) {
-    TemporaryFile temporary(path);
-    if (kind == FileKind::kPng)
-        WritePng(temporary.path(), image);
-    else
-        WriteExr(temporary.path(), image);
-    temporary.RenameTo(path);
+    ImageInfo info{image.width, image.height, image.depth};
+    if (kind == FileKind::kPng && image.depth == FileDepth::kFloat) info.depth = FileDepth::k16;
+    if (kind == FileKind::kExr && image.depth != FileDepth::kFloat)
+        throw ImageError(path + ": OpenEXR is written from float images only");
+    WriteImageFile(path, kind, info, [&](int y, const FileRow& row) {
+        WithSampleType(row.depth, [&](auto sample) { CopyRow<decltype(sample)>(image, y, row); });
+    });
 }

@@ -2,8 +2,10 @@
 // Outputs go to a temporary file beside the target and are renamed over it only when complete.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "host/cli/ExrFile.h"
 #include "host/cli/Image.h"
 #include "host/cli/PngFile.h"
 
@@ -15,9 +17,27 @@ FileKind DetectFileKind(const std::string& path);
 // The kind an output path asks for: ".png" or ".exr", any letter case. Throws ImageError.
 FileKind OutputKindOf(const std::string& path);
 
-ImageInfo PeekImage(const std::string& path);
-Image ReadImage(const std::string& path);
+// An input image of either kind, opened and its header read. Throws ImageError.
+class ImageReader {
+public:
+    explicit ImageReader(const std::string& path);
 
-// Writes `image` as `kind` to `path`; on any failure the target is left as it was and no
-// temporary file remains. Throws ImageError.
+    const ImageInfo& info() const;
+    // Hands over every row once, top first, as RGBA in the file's units.
+    void ReadRows(const RowCallback& take);
+
+private:
+    std::unique_ptr<PngReader> png_;
+    std::unique_ptr<ExrReader> exr_;
+};
+
+// Writes `info.height` rows, asked for top first: PNG takes rows of k8 or k16, OpenEXR of
+// kFloat. On any failure the target is left as it was and no temporary file remains. Throws
+// ImageError.
+void WriteImageFile(const std::string& path, FileKind kind, const ImageInfo& info,
+                    const RowCallback& fill);
+
+// Whole images, for pictures made in memory: PNG keeps the image's bit depth (16 bits for
+// float, clamped to 0..1 and rounded), OpenEXR takes float images only.
+Image ReadImage(const std::string& path);
 void WriteImageFile(const std::string& path, FileKind kind, const Image& image);

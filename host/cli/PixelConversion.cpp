@@ -1,39 +1,10 @@
 #include "host/cli/PixelConversion.h"
 
 #include <cmath>
-#include <new>
-
-PF_PixelFormat PixelFormatOf(WorldDepth depth) {
-    switch (depth) {
-        case WorldDepth::k8: return PF_PixelFormat_ARGB32;
-        case WorldDepth::k16: return PF_PixelFormat_ARGB64;
-        case WorldDepth::k32: return PF_PixelFormat_ARGB128;
-    }
-    return PF_PixelFormat_INVALID;
-}
-
-std::size_t PixelBytesOf(WorldDepth depth) {
-    switch (depth) {
-        case WorldDepth::k8: return sizeof(PF_Pixel8);
-        case WorldDepth::k16: return sizeof(PF_Pixel16);
-        case WorldDepth::k32: return sizeof(PF_PixelFloat);
-    }
-    return 0;
-}
-
-WorldImage::WorldImage(int w, int h, WorldDepth d)
-    : width(w), height(h), depth(d),
-      bytes(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * PixelBytesOf(d)) {}
-
-PF_LayerDef WorldImage::Layer() {
-    PF_LayerDef layer{};
-    layer.data = bytes.data();
-    layer.rowbytes = RowBytes();
-    layer.width = width;
-    layer.height = height;
-    layer.extent_hint = PF_LRect{0, 0, width, height};
-    return layer;
-}
+#include <limits>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 std::uint32_t FullScaleOf(FileDepth depth) {
     switch (depth) {
@@ -44,13 +15,9 @@ std::uint32_t FullScaleOf(FileDepth depth) {
     return 0;
 }
 
-std::uint32_t FullScaleOf(WorldDepth depth) {
-    switch (depth) {
-        case WorldDepth::k8: return 255;
-        case WorldDepth::k16: return 32768;  // the host's 16 bpc is 15 bits plus one
-        case WorldDepth::k32: return 0;
-    }
-    return 0;
+std::uint32_t FullScaleOf(standin::PixelDepth depth) {
+    if (depth == standin::PixelDepth::kFloat) return 0;
+    return static_cast<std::uint32_t>(standin::TraitsOf(depth).white);
 }
 
 std::uint32_t RescaleRounded(std::uint32_t v, std::uint32_t from, std::uint32_t to) {
@@ -59,85 +26,122 @@ std::uint32_t RescaleRounded(std::uint32_t v, std::uint32_t from, std::uint32_t 
     return static_cast<std::uint32_t>(twice / (2ull * from));
 }
 
+// f × to is exact in a double for a float f and to below 2^24, so adding a half and truncating
+// rounds halves up, as std::lround does for positive values.
 std::uint32_t QuantizeUnit(float f, std::uint32_t to) {
     if (!(f > 0.0f)) return 0;  // also NaN
     if (f >= 1.0f) return to;
-    return static_cast<std::uint32_t>(std::lround(static_cast<double>(f) * to));
+    return static_cast<std::uint32_t>(static_cast<double>(f) * to + 0.5);
 }
 
-float ConvertSample(float v, std::uint32_t from, std::uint32_t to) {
-    if (from == 0 && to == 0) return v;
-    if (from == 0) return static_cast<float>(QuantizeUnit(v, to));
-    const auto integer = static_cast<std::uint32_t>(v);
-    if (to == 0) return static_cast<float>(integer) / static_cast<float>(from);
-    if (from == to) return static_cast<float>(integer);
-    return static_cast<float>(RescaleRounded(integer, from, to));
+int SampledPosition(int i, int to, int from) {
+    return static_cast<int>((2 * std::int64_t{i} + 1) * from / (2 * std::int64_t{to}));
 }
 
 namespace {
 
-template <class Pixel, class Channel>
-void FillWorld(const Image& image, WorldImage& world) {
-    const std::uint32_t from = FullScaleOf(image.depth);
-    const std::uint32_t to = FullScaleOf(world.depth);
-    auto channel = [&](float v) { return static_cast<Channel>(ConvertSample(v, from, to)); };
-    for (int y = 0; y < image.height; ++y) {
-        Pixel* row = world.Row<Pixel>(y);
-        for (int x = 0; x < image.width; ++x) {
-            const float* rgba = image.Pixel(x, y);
-            row[x].alpha = channel(rgba[3]);
-            row[x].red = channel(rgba[0]);
-            row[x].green = channel(rgba[1]);
-            row[x].blue = channel(rgba[2]);
+// One sample from a scale (`from`, 0 for float) into another: an integer source through a table
+// of all its values, float by quantizing.
+template <class From, class To>
+class SampleMap {
+public:
+    SampleMap(std::uint32_t from, std::uint32_t to) : to_(to) {
+        if constexpr (std::is_integral_v<From>) {
+            table_.resize(std::size_t{std::numeric_limits<From>::max()} + 1);
+            for (std::uint32_t v = 0; v < table_.size(); ++v) table_[v] = Integer(v, from, to);
         }
     }
-}
+
+    To operator()(From v) const {
+        if constexpr (std::is_integral_v<From>)
+            return table_[v];
+        else if constexpr (std::is_integral_v<To>)
+            return static_cast<To>(QuantizeUnit(v, to_));
+        else
+            return v;
+    }
+
+private:
+    static To Integer(std::uint32_t v, std::uint32_t from, std::uint32_t to) {
+        if constexpr (std::is_integral_v<To>)
+            return static_cast<To>(RescaleRounded(v, from, to));
+        else
+            return static_cast<float>(v) / static_cast<float>(from);
+    }
+
+    std::uint32_t to_;
+    std::vector<To> table_;
+};
 
 template <class Pixel>
-void FillImage(const WorldImage& world, Image& image) {
-    const std::uint32_t from = FullScaleOf(world.depth);
-    const std::uint32_t to = FullScaleOf(image.depth);
-    auto sample = [&](auto v) { return ConvertSample(static_cast<float>(v), from, to); };
-    for (int y = 0; y < world.height; ++y) {
-        const Pixel* row = world.Row<Pixel>(y);
-        for (int x = 0; x < world.width; ++x) {
-            float* rgba = image.Pixel(x, y);
-            rgba[0] = sample(row[x].red);
-            rgba[1] = sample(row[x].green);
-            rgba[2] = sample(row[x].blue);
-            rgba[3] = sample(row[x].alpha);
-        }
+using ChannelOf = decltype(Pixel::alpha);
+
+template <class Pixel>
+const Pixel* WorldRow(const standin::World& world, int y) {
+    const PF_LayerDef& def = *world.def();
+    return reinterpret_cast<const Pixel*>(static_cast<const unsigned char*>(def.data) +
+                                          static_cast<std::ptrdiff_t>(y) * def.rowbytes);
+}
+
+// Calls f with a value of the pixel type of `depth`.
+template <class F>
+void WithPixelType(standin::PixelDepth depth, F&& f) {
+    switch (depth) {
+        case standin::PixelDepth::k8: f(PF_Pixel8{}); break;
+        case standin::PixelDepth::k16: f(PF_Pixel16{}); break;
+        case standin::PixelDepth::kFloat: f(PF_PixelFloat{}); break;
     }
 }
 
 }  // namespace
 
-WorldImage ToWorld(const Image& image, WorldDepth depth) {
-    WorldImage world;
-    try {
-        world = WorldImage(image.width, image.height, depth);
-    } catch (const std::bad_alloc&) {
-        throw ImageError("not enough memory for a " + std::to_string(image.width) + "x" +
-                         std::to_string(image.height) + " frame");
-    }
-    switch (depth) {
-        case WorldDepth::k8: FillWorld<PF_Pixel8, A_u_char>(image, world); break;
-        case WorldDepth::k16: FillWorld<PF_Pixel16, A_u_short>(image, world); break;
-        case WorldDepth::k32: FillWorld<PF_PixelFloat, float>(image, world); break;
-    }
-    return world;
+RowCallback IntoWorld(standin::World& world, const ImageInfo& file) {
+    const int width = world.width(), height = world.height();
+    std::vector<int> columns(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) columns[x] = SampledPosition(x, width, file.width);
+    RowCallback fill;
+    WithPixelType(world.depth(), [&](auto pixel) {
+        using Pixel = decltype(pixel);
+        WithSampleType(file.depth, [&](auto sample) {
+            using Sample = decltype(sample);
+            SampleMap<Sample, ChannelOf<Pixel>> map(FullScaleOf(file.depth),
+                                                    FullScaleOf(world.depth()));
+            int next = 0;  // the next world row to fill
+            fill = [&world, height, file_height = file.height, columns = std::move(columns),
+                    map = std::move(map), next](
+                       int y, const FileRow& row) mutable {
+                if (next == height || SampledPosition(next, height, file_height) != y) return;
+                const Sample* rgba = row.As<Sample>();
+                Pixel* out = world.Row<Pixel>(next++);
+                for (std::size_t x = 0; x < columns.size(); ++x) {
+                    const Sample* p = rgba + 4 * static_cast<std::size_t>(columns[x]);
+                    out[x] = Pixel{map(p[3]), map(p[0]), map(p[1]), map(p[2])};
+                }
+            };
+        });
+    });
+    return fill;
 }
 
-Image FromWorld(const WorldImage& world, FileDepth depth) {
-    Image image;
-    image.width = world.width;
-    image.height = world.height;
-    image.depth = depth;
-    image.rgba.resize(static_cast<std::size_t>(world.width) * world.height * 4);
-    switch (world.depth) {
-        case WorldDepth::k8: FillImage<PF_Pixel8>(world, image); break;
-        case WorldDepth::k16: FillImage<PF_Pixel16>(world, image); break;
-        case WorldDepth::k32: FillImage<PF_PixelFloat>(world, image); break;
-    }
-    return image;
+RowCallback OutOfWorld(const standin::World& world, FileDepth depth) {
+    RowCallback read;
+    WithPixelType(world.depth(), [&](auto pixel) {
+        using Pixel = decltype(pixel);
+        WithSampleType(depth, [&](auto sample) {
+            using Sample = decltype(sample);
+            SampleMap<ChannelOf<Pixel>, Sample> map(FullScaleOf(world.depth()),
+                                                    FullScaleOf(depth));
+            read = [&world, map = std::move(map)](int y, const FileRow& row) {
+                const Pixel* in = WorldRow<Pixel>(world, y);
+                Sample* rgba = row.As<Sample>();
+                for (int x = 0; x < row.width; ++x, rgba += 4) {
+                    rgba[0] = map(in[x].red);
+                    rgba[1] = map(in[x].green);
+                    rgba[2] = map(in[x].blue);
+                    rgba[3] = map(in[x].alpha);
+                }
+            };
+        });
+    });
+    return read;
 }

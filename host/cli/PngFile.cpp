@@ -1,17 +1,21 @@
 #include "host/cli/PngFile.h"
 
 #include <png.h>
+#include <zlib.h>
 
-#include "host/cli/PixelConversion.h"
-
-#include <cmath>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 namespace {
+
+// Written for speed: every row filtered by its left neighbour ("sub"), and zlib's run-length
+// strategy, which looks for repeats of the last byte only and Huffman-codes the rest. Filtered
+// rows of a render or a photograph hold few longer repeats, so this costs a fifth to a tenth of
+// the time of libpng's default (level 6, each row's best filter) for files 3 to 15 % larger.
+constexpr int kStrategy = Z_RLE;
+constexpr int kRowFilter = PNG_FILTER_SUB;
 
 // libpng reports errors by longjmp; these pieces keep every object with a destructor out of the
 // frames it jumps across.
@@ -41,165 +45,154 @@ FilePtr OpenForReading(const std::string& path) {
     return file;
 }
 
-class PngReader {
-public:
-    PngReader(const std::string& path) : path_(path), file_(OpenForReading(path)) {
-        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message_, OnPngError, OnPngWarning);
-        if (png_) info_ = png_create_info_struct(png_);
-        if (!png_ || !info_) throw ImageError(path + ": cannot start the PNG decoder");
+// 16-bit samples travel big-endian in the file and in host order everywhere else.
+void SwapToHostOrder(png_structp png) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    png_set_swap(png);
+#else
+    (void)png;
+#endif
+}
+
+}  // namespace
+
+struct PngReader::Decoder {
+    explicit Decoder(const std::string& path) : path(path), file(OpenForReading(path)) {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
+        if (png) info_ptr = png_create_info_struct(png);
+        if (!png || !info_ptr) {
+            png_destroy_read_struct(&png, &info_ptr, nullptr);
+            throw ImageError(path + ": cannot start the PNG decoder");
+        }
     }
-    ~PngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
-    PngReader(const PngReader&) = delete;
-    PngReader& operator=(const PngReader&) = delete;
+    ~Decoder() { png_destroy_read_struct(&png, &info_ptr, nullptr); }
 
     // Reads the header and sets up the expansion to RGBA.
-    ImageInfo Start() {
-        if (!StartRaw()) Fail();
-        if (unsupported_)
-            throw ImageError(path_ + ": " + unsupported_ +
-                             " PNG images are not supported (8 or 16 bits grey, RGB or RGBA)");
-        return info;
-    }
-
-    // Decodes all rows into `rows` (RGBA, 8 or 16 bits, big-endian) and reads to the end.
-    void Finish(png_bytepp rows) {
-        if (!FinishRaw(rows)) Fail();
-    }
-
-    ImageInfo info;
-
-private:
-    bool StartRaw() {
-        if (setjmp(png_jmpbuf(png_))) return false;
-        png_init_io(png_, file_.get());
-        png_set_sig_bytes(png_, 8);
-        png_read_info(png_, info_);
-        const int colorType = png_get_color_type(png_, info_);
-        const int bitDepth = png_get_bit_depth(png_, info_);
+    bool Start() {
+        if (setjmp(png_jmpbuf(png))) return false;
+        png_init_io(png, file.get());
+        png_set_sig_bytes(png, 8);
+        png_read_info(png, info_ptr);
+        const int colorType = png_get_color_type(png, info_ptr);
+        const int bitDepth = png_get_bit_depth(png, info_ptr);
         // Inputs are 8 or 16 bits of grey, RGB or RGBA, as the program documents.
-        if (colorType == PNG_COLOR_TYPE_PALETTE) unsupported_ = "palette";
-        else if (bitDepth < 8) unsupported_ = "1-, 2- and 4-bit";
-        if (unsupported_) return true;
-        const bool hasTrns = png_get_valid(png_, info_, PNG_INFO_tRNS) != 0;
-        if (hasTrns) png_set_tRNS_to_alpha(png_);
+        if (colorType == PNG_COLOR_TYPE_PALETTE) unsupported = "palette";
+        else if (bitDepth < 8) unsupported = "1-, 2- and 4-bit";
+        if (unsupported) return true;
+        const bool hasTrns = png_get_valid(png, info_ptr, PNG_INFO_tRNS) != 0;
+        if (hasTrns) png_set_tRNS_to_alpha(png);
         if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
-            png_set_gray_to_rgb(png_);
+            png_set_gray_to_rgb(png);
         if (!(colorType & PNG_COLOR_MASK_ALPHA) && !hasTrns)
-            png_set_add_alpha(png_, bitDepth == 16 ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
-        png_set_interlace_handling(png_);
-        png_read_update_info(png_, info_);
-        info.width = static_cast<int>(png_get_image_width(png_, info_));
-        info.height = static_cast<int>(png_get_image_height(png_, info_));
-        info.depth = png_get_bit_depth(png_, info_) == 16 ? FileDepth::k16 : FileDepth::k8;
-        rowBytes_ = png_get_rowbytes(png_, info_);
+            png_set_add_alpha(png, bitDepth == 16 ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
+        if (bitDepth == 16) SwapToHostOrder(png);
+        passes = png_set_interlace_handling(png);
+        png_read_update_info(png, info_ptr);
+        info.width = static_cast<int>(png_get_image_width(png, info_ptr));
+        info.height = static_cast<int>(png_get_image_height(png, info_ptr));
+        info.depth = png_get_bit_depth(png, info_ptr) == 16 ? FileDepth::k16 : FileDepth::k8;
         return true;
     }
 
-    bool FinishRaw(png_bytepp rows) {
-        if (setjmp(png_jmpbuf(png_))) return false;
-        png_read_image(png_, rows);
-        png_read_end(png_, nullptr);
+    // A plain file is decoded a row at a time into one row's room; an interlaced one needs room
+    // for the whole image, as each pass adds pixels to every row.
+    bool DecodeRows(RowStore& rows, const RowCallback& take) {
+        if (setjmp(png_jmpbuf(png))) return false;
+        if (passes == 1) {
+            for (int y = 0; y < info.height; ++y) {
+                png_read_row(png, rows.Row(0).As<png_byte>(), nullptr);
+                take(y, rows.Row(0));
+            }
+        } else {
+            for (int pass = 0; pass < passes; ++pass)
+                for (int y = 0; y < info.height; ++y)
+                    png_read_row(png, rows.Row(y).As<png_byte>(), nullptr);
+            for (int y = 0; y < info.height; ++y) take(y, rows.Row(y));
+        }
+        png_read_end(png, nullptr);
         return true;
     }
 
     [[noreturn]] void Fail() {
-        if (std::feof(file_.get()))
-            throw ImageError(path_ + ": truncated PNG file");
-        throw ImageError(path_ + ": damaged PNG file (" + message_.text + ")");
+        if (std::feof(file.get())) throw ImageError(path + ": truncated PNG file");
+        throw ImageError(path + ": damaged PNG file (" + message.text + ")");
     }
 
-    std::string path_;
-    FilePtr file_;
-    PngMessage message_;
-    png_structp png_ = nullptr;
-    png_infop info_ = nullptr;
-    png_size_t rowBytes_ = 0;
-    const char* unsupported_ = nullptr;  // the layout, when the file has one the program refuses
+    std::string path;
+    FilePtr file;
+    PngMessage message;
+    png_structp png = nullptr;
+    png_infop info_ptr = nullptr;
+    int passes = 1;
+    const char* unsupported = nullptr;  // the layout, when the file has one the program refuses
+    ImageInfo info;
 };
 
-}  // namespace
-
-ImageInfo PeekPng(const std::string& path) {
-    PngReader reader(path);
-    return reader.Start();
+PngReader::PngReader(const std::string& path) : decoder_(std::make_unique<Decoder>(path)) {
+    if (!decoder_->Start()) decoder_->Fail();
+    if (decoder_->unsupported)
+        throw ImageError(path + ": " + decoder_->unsupported +
+                         " PNG images are not supported (8 or 16 bits grey, RGB or RGBA)");
 }
 
-Image ReadPng(const std::string& path) {
-    PngReader reader(path);
-    const ImageInfo info = reader.Start();
-    const bool wide = info.depth == FileDepth::k16;
-    const std::size_t rowBytes = static_cast<std::size_t>(info.width) * 4 * (wide ? 2 : 1);
+PngReader::~PngReader() = default;
 
-    std::vector<png_byte> pixels(rowBytes * info.height);
-    std::vector<png_bytep> rows(info.height);
-    for (int y = 0; y < info.height; ++y) rows[y] = pixels.data() + rowBytes * y;
-    reader.Finish(rows.data());
+const ImageInfo& PngReader::info() const { return decoder_->info; }
 
-    Image image;
-    image.width = info.width;
-    image.height = info.height;
-    image.depth = info.depth;
-    image.rgba.resize(static_cast<std::size_t>(info.width) * info.height * 4);
-    const std::size_t samples = image.rgba.size();
-    for (std::size_t i = 0; i < samples; ++i)
-        image.rgba[i] = wide ? static_cast<float>(pixels[2 * i] << 8 | pixels[2 * i + 1])
-                             : static_cast<float>(pixels[i]);
-    return image;
+void PngReader::ReadRows(const RowCallback& take) {
+    const ImageInfo& info = decoder_->info;
+    RowStore rows(info.depth, info.width, decoder_->passes == 1 ? 1 : info.height);
+    if (!decoder_->DecodeRows(rows, take)) decoder_->Fail();
 }
 
 namespace {
 
-bool WriteRaw(std::FILE* file, const Image& image, png_bytepp rows, PngMessage* message) {
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, message, OnPngError, OnPngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, &info);
-        std::snprintf(message->text, sizeof message->text, "cannot start the PNG encoder");
-        return false;
+class PngEncoder {
+public:
+    explicit PngEncoder(PngMessage* message) {
+        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, OnPngError, OnPngWarning);
+        if (png_) info_ = png_create_info_struct(png_);
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
+    ~PngEncoder() { png_destroy_write_struct(&png_, &info_); }
+    PngEncoder(const PngEncoder&) = delete;
+    PngEncoder& operator=(const PngEncoder&) = delete;
+
+    bool Started() const { return png_ && info_; }
+
+    bool Encode(std::FILE* file, const ImageInfo& image, RowStore& row, const RowCallback& fill) {
+        if (setjmp(png_jmpbuf(png_))) return false;
+        png_init_io(png_, file);
+        png_set_compression_strategy(png_, kStrategy);
+        png_set_filter(png_, PNG_FILTER_TYPE_BASE, kRowFilter);
+        const bool wide = image.depth == FileDepth::k16;
+        png_set_IHDR(png_, info_, image.width, image.height, wide ? 16 : 8, PNG_COLOR_TYPE_RGBA,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png_, info_);
+        if (wide) SwapToHostOrder(png_);
+        for (int y = 0; y < image.height; ++y) {
+            fill(y, row.Row(0));
+            png_write_row(png_, row.Row(0).As<png_byte>());
+        }
+        png_write_end(png_, info_);
+        return true;
     }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, image.width, image.height, image.depth == FileDepth::k16 ? 16 : 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
+
+private:
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
 
 }  // namespace
 
-void WritePng(const std::string& path, const Image& image) {
-    const bool wide = image.depth != FileDepth::k8;
-    const std::uint32_t scale = wide ? 65535 : 255;
-    auto sample = [&](float v) {
-        if (image.depth == FileDepth::kFloat) return QuantizeUnit(v, scale);
-        return static_cast<std::uint32_t>(std::fmin(std::fmax(v, 0.0f), float(scale)));
-    };
-    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4 * (wide ? 2 : 1);
-    std::vector<png_byte> pixels(rowBytes * image.height);
-    for (std::size_t i = 0; i < image.rgba.size(); ++i) {
-        const std::uint32_t s = sample(image.rgba[i]);
-        if (wide) {
-            pixels[2 * i] = static_cast<png_byte>(s >> 8);
-            pixels[2 * i + 1] = static_cast<png_byte>(s & 0xFF);
-        } else {
-            pixels[i] = static_cast<png_byte>(s);
-        }
-    }
-    std::vector<png_bytep> rows(image.height);
-    for (int y = 0; y < image.height; ++y) rows[y] = pixels.data() + rowBytes * y;
-
+void WritePng(const std::string& path, const ImageInfo& info, const RowCallback& fill) {
+    if (info.depth == FileDepth::kFloat) throw ImageError(path + ": PNG holds 8 or 16 bits");
+    RowStore row(info.depth, info.width);
     FilePtr file(std::fopen(path.c_str(), "wb"));
     if (!file) throw ImageError(path + ": cannot create (" + std::strerror(errno) + ")");
     PngMessage message;
-    if (!WriteRaw(file.get(), image, rows.data(), &message))
+    PngEncoder encoder(&message);
+    if (!encoder.Started()) throw ImageError(path + ": cannot start the PNG encoder");
+    if (!encoder.Encode(file.get(), info, row, fill))
         throw ImageError(path + ": cannot write PNG (" + message.text + ")");
     if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
         throw ImageError(path + ": cannot write (" + std::strerror(errno) + ")");

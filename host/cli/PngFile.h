@@ -2,20 +2,29 @@
 // RGBA of 8 or 16 bits out.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "host/cli/Image.h"
 
-struct ImageInfo {
-    int width = 0;
-    int height = 0;
-    FileDepth depth = FileDepth::k8;
+// An open PNG file with its header read. Throws ImageError.
+class PngReader {
+public:
+    explicit PngReader(const std::string& path);
+    ~PngReader();
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+
+    // The size, and the sample depth: k8 or k16.
+    const ImageInfo& info() const;
+    // Decodes the rows as RGBA; a file without alpha reads as opaque. Once only.
+    void ReadRows(const RowCallback& take);
+
+private:
+    struct Decoder;
+    std::unique_ptr<Decoder> decoder_;
 };
 
-// The size and sample depth from the header, without decoding pixels.
-ImageInfo PeekPng(const std::string& path);
-// The whole image; a file without alpha reads as opaque. Throws ImageError.
-Image ReadPng(const std::string& path);
-// Writes RGBA of 8 bits for k8 and 16 bits otherwise; float samples are clamped to 0..1 and
-// rounded. Throws ImageError.
-void WritePng(const std::string& path, const Image& image);
+// Writes RGBA rows of `info.depth` (k8 or k16) for speed at a modest cost in size: the sub
+// filter on every row and zlib's run-length strategy. Throws ImageError.
+void WritePng(const std::string& path, const ImageInfo& info, const RowCallback& fill);

@@ -1,10 +1,6 @@
 #include "host/cli/RenderJob.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include "host/HostStandIn.h"
-#include "host/cli/PixelConversion.h"
 
 bool FrameFitsEffect(std::int64_t width, std::int64_t height) {
     if (width < 1 || height < 1) return false;
@@ -25,15 +21,6 @@ int DownsampledSide(int size, PF_RationalScale scale) {
     return standin::DownsampledSize(size, scale);
 }
 
-standin::PixelDepth StandInDepth(WorldDepth depth) {
-    switch (depth) {
-        case WorldDepth::k8: return standin::PixelDepth::k8;
-        case WorldDepth::k16: return standin::PixelDepth::k16;
-        case WorldDepth::k32: return standin::PixelDepth::kFloat;
-    }
-    return standin::PixelDepth::k8;
-}
-
 void Require(PF_Err err, const char* command, const standin::HostStandIn& host) {
     if (err == PF_Err_NONE) return;
     std::string message = std::string("the effect returned error ") + std::to_string(err) +
@@ -52,12 +39,6 @@ void SetParameters(standin::HostStandIn& host, const EffectValues& values) {
     host.SetPopup(kAlphaParam, values.alpha);
 }
 
-void CopyRows(const unsigned char* from, std::ptrdiff_t from_step, unsigned char* to,
-              std::ptrdiff_t to_step, std::size_t row_bytes, int rows) {
-    for (std::ptrdiff_t y = 0; y < rows; ++y)
-        std::memcpy(to + y * to_step, from + y * from_step, row_bytes);
-}
-
 }  // namespace
 
 void CheckFrame(int layer_width, int layer_height, PF_RationalScale downsample, int* width,
@@ -72,59 +53,42 @@ void CheckFrame(int layer_width, int layer_height, PF_RationalScale downsample, 
                           " frame is too large for the effect (at most 11584x11584 square)");
 }
 
-Image Downsample(const Image& image, int width, int height) {
-    if (width == image.width && height == image.height) return image;
-    Image out;
-    out.width = width;
-    out.height = height;
-    out.depth = image.depth;
-    out.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-        const int sy = static_cast<int>((2 * std::int64_t{y} + 1) * image.height / (2 * height));
-        for (int x = 0; x < width; ++x) {
-            const int sx = static_cast<int>((2 * std::int64_t{x} + 1) * image.width / (2 * width));
-            std::copy_n(image.Pixel(sx, sy), 4, out.Pixel(x, y));
-        }
-    }
-    return out;
-}
-
-WorldImage RenderWithEffect(const std::string& plugin, const RenderOptions& options,
-                            const Image& layer, WorldDepth depth) {
-    int width = 0, height = 0;
-    CheckFrame(layer.width, layer.height, options.downsample, &width, &height);
-
+PF_EntryPointFunc LoadEffect(const std::string& plugin) {
     // dlopen searches the library path for a bare file name; a path names the file itself.
     const std::string path = plugin.find('/') == std::string::npos ? "./" + plugin : plugin;
     // Like a host, the program keeps the module loaded until it exits: the module holds its last
     // DFT spec in a static, which unloading would strand.
     static standin::EffectModule* const module = new standin::EffectModule;
     if (!module->entry() && !module->Load(path)) throw RenderError(module->error());
+    return module->entry();
+}
 
-    standin::LayerSettings settings;
-    settings.width = layer.width;
-    settings.height = layer.height;
-    settings.depth = StandInDepth(depth);
-    settings.downsample_x = options.downsample;
-    settings.downsample_y = options.downsample;
-    settings.pixel_aspect = options.pixel_aspect;
-    standin::HostStandIn host(module->entry(), settings);
+standin::PixelDepth DefaultDepthFor(FileDepth depth) {
+    switch (depth) {
+        case FileDepth::k8: return standin::PixelDepth::k8;
+        case FileDepth::k16: return standin::PixelDepth::k16;
+        case FileDepth::kFloat: return standin::PixelDepth::kFloat;
+    }
+    return standin::PixelDepth::k8;
+}
 
-    WorldImage input = ToWorld(Downsample(layer, width, height), depth);
-    PF_LayerDef* in = host.input().def();
-    CopyRows(input.bytes.data(), input.RowBytes(), static_cast<unsigned char*>(in->data),
-             in->rowbytes, input.RowBytes(), height);
+standin::LayerSettings LayerFor(const RenderOptions& options, int layer_width, int layer_height,
+                                standin::PixelDepth depth) {
+    standin::LayerSettings layer;
+    layer.width = layer_width;
+    layer.height = layer_height;
+    layer.depth = depth;
+    layer.downsample_x = options.downsample;
+    layer.downsample_y = options.downsample;
+    layer.pixel_aspect = options.pixel_aspect;
+    return layer;
+}
 
+void RenderFrame(standin::HostStandIn& host, const RenderOptions& options) {
     Require(host.GlobalSetup(), "global setup", host);
     Require(host.ParamsSetup(), "parameter setup", host);
     SetParameters(host, options.effect);
     host.SetInputOffset(options.offset_x, options.offset_y);
     Require(host.SmartPreRender(), "smart pre-render", host);
     Require(host.SmartRender(), "smart render", host);
-
-    const PF_LayerDef* out = host.output().def();
-    WorldImage result(out->width, out->height, depth);
-    CopyRows(static_cast<const unsigned char*>(out->data), out->rowbytes, result.bytes.data(),
-             result.RowBytes(), result.RowBytes(), out->height);
-    return result;
 }

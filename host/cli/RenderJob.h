@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/HostStandIn.h"
 #include "host/cli/Image.h"
 #include "host/cli/RenderOptions.h"
 
@@ -24,12 +25,17 @@ bool FrameFitsEffect(std::int64_t width, std::int64_t height);
 void CheckFrame(int layer_width, int layer_height, PF_RationalScale downsample, int* width,
                 int* height);
 
-// The layer as the host hands it over at `width` × `height`: each pixel takes the file pixel
-// under its centre, so values stay exactly as stored (a saturated light stays saturated).
-Image Downsample(const Image& image, int width, int height);
+// The module's entry point, loaded once per process (later calls reuse it). Throws RenderError.
+PF_EntryPointFunc LoadEffect(const std::string& plugin);
 
-// Loads the module (once per process: later calls reuse it), runs global setup, parameter
-// setup, smart pre-render and smart render, and returns the output world. Throws RenderError
-// or ImageError.
-WorldImage RenderWithEffect(const std::string& plugin, const RenderOptions& options,
-                            const Image& layer, WorldDepth depth);
+// The depth the effect renders a file's pixels in unless told: 8-bit PNG 8 bpc, 16-bit PNG
+// 16 bpc, OpenEXR float.
+standin::PixelDepth DefaultDepthFor(FileDepth depth);
+
+// The host's layer: the file's size at `depth`, with the options' downsampling and pixel aspect.
+standin::LayerSettings LayerFor(const RenderOptions& options, int layer_width, int layer_height,
+                                standin::PixelDepth depth);
+
+// Runs global setup, parameter setup, smart pre-render and smart render with the options'
+// values on the layer in host.input(); the frame is then in host.output(). Throws RenderError.
+void RenderFrame(standin::HostStandIn& host, const RenderOptions& options);

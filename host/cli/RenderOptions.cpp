@@ -134,10 +134,10 @@ std::pair<A_long, A_long> ParseOffset(const std::string& option, const std::stri
     return {static_cast<A_long>(x), static_cast<A_long>(y)};
 }
 
-WorldDepth ParseDepth(const std::string& option, const std::string& text) {
-    if (text == "8") return WorldDepth::k8;
-    if (text == "16") return WorldDepth::k16;
-    if (text == "32") return WorldDepth::k32;
+standin::PixelDepth ParseDepth(const std::string& option, const std::string& text) {
+    if (text == "8") return standin::PixelDepth::k8;
+    if (text == "16") return standin::PixelDepth::k16;
+    if (text == "32") return standin::PixelDepth::kFloat;
     throw OptionError(option + ": " + Quoted(text) + " is not 8, 16 or 32");
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "host/HostStandIn.h"
 #include "host/cli/EffectParameters.h"
-#include "host/cli/Image.h"
 
 // A bad option value; the message names the option and the problem on one line.
 class OptionError : public std::runtime_error {
@@ -19,7 +19,7 @@ struct RenderOptions {
     std::string input;
     std::string output;
     std::string plugin;  // empty: the module beside the executable
-    std::optional<WorldDepth> depth;  // empty: from the input file
+    std::optional<standin::PixelDepth> depth;  // empty: from the input file
     EffectValues effect;
     PF_RationalScale pixel_aspect{1, 1};
     PF_RationalScale downsample{1, 1};
@@ -42,4 +42,4 @@ PF_Pixel ParseColor(const std::string& option, const std::string& text);  // R,G
 // NUM/DEN, both positive; `at_most_one` also asks NUM <= DEN.
 PF_RationalScale ParseRatio(const std::string& option, const std::string& text, bool at_most_one);
 std::pair<A_long, A_long> ParseOffset(const std::string& option, const std::string& text);
-WorldDepth ParseDepth(const std::string& option, const std::string& text);
+standin::PixelDepth ParseDepth(const std::string& option, const std::string& text);

@@ -23,15 +23,6 @@ std::string ExecutableDirectory() {
     return slash == std::string::npos ? "." : exe.substr(0, slash);
 }
 
-WorldDepth DefaultDepth(FileDepth depth) {
-    switch (depth) {
-        case FileDepth::k8: return WorldDepth::k8;
-        case FileDepth::k16: return WorldDepth::k16;
-        case FileDepth::kFloat: return WorldDepth::k32;
-    }
-    return WorldDepth::k8;
-}
-
 // PNG keeps the input's bit depth (16 bits for an EXR input); EXR is always float.
 FileDepth OutputDepth(FileKind kind, FileDepth input) {
     if (kind == FileKind::kExr) return FileDepth::kFloat;
@@ -43,19 +34,23 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// The pixels go from the input file straight into the host's input world and from its output
+// world straight into the output file, a row at a time.
 int Run(const RenderOptions& options) {
     const FileKind output_kind = OutputKindOf(options.output);
-    const ImageInfo info = PeekImage(options.input);
-    int width = 0, height = 0;
-    CheckFrame(info.width, info.height, options.downsample, &width, &height);
+    ImageReader input(options.input);
+    const ImageInfo layer = input.info();
+    ImageInfo frame{0, 0, OutputDepth(output_kind, layer.depth)};
+    CheckFrame(layer.width, layer.height, options.downsample, &frame.width, &frame.height);
 
-    const Image layer = ReadImage(options.input);
-    const WorldDepth depth = options.depth.value_or(DefaultDepth(layer.depth));
     const std::string plugin =
         options.plugin.empty() ? ExecutableDirectory() + "/ZuravoVadev.so" : options.plugin;
-    const WorldImage rendered = RenderWithEffect(plugin, options, layer, depth);
-    WriteImageFile(options.output, output_kind,
-                   FromWorld(rendered, OutputDepth(output_kind, layer.depth)));
+    const standin::PixelDepth depth = options.depth.value_or(DefaultDepthFor(layer.depth));
+    standin::HostStandIn host(LoadEffect(plugin),
+                              LayerFor(options, layer.width, layer.height, depth));
+    input.ReadRows(IntoWorld(host.input(), layer));
+    RenderFrame(host, options);
+    WriteImageFile(options.output, output_kind, frame, OutOfWorld(host.output(), frame.depth));
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <OpenEXR/ImfRgbaFile.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "host/cli/ImageFile.h"
@@ -10,33 +11,68 @@
 
 namespace {
 
-// Full scales by their value; 0 is float.
-const std::uint32_t k255 = 255, k65535 = 65535, k32768 = 32768, kFloat = 0;
-
-TEST(PixelConversion, SamplesAtTheirEdges) {
+// One sample through the program's conversions: a file row into a world, the world out to a
+// file. The expected values are worked from the conversion rules, 16 bpc running to 32768.
+TEST(PixelConversion, SamplesIntoAWorldAndOutAgain) {
+    using standin::PixelDepth;
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float infinity = std::numeric_limits<float>::infinity();
+    const FileDepth k8 = FileDepth::k8, k16 = FileDepth::k16, kFloat = FileDepth::kFloat;
     const struct {
         const char* name;
-        float value;
-        std::uint32_t from, to;
-        float expected;
+        FileDepth in;
+        PixelDepth world;
+        FileDepth out;
+        float sample;   // in the input file's units
+        double inside;  // in the world's units
+        float written;  // in the output file's units
     } cases[] = {
-        {"png16 0", 0, k65535, k32768, 0},            {"png16 1 up", 1, k65535, k32768, 1},
-        {"png16 2 down", 2, k65535, k32768, 1},       {"png16 half", 32767, k65535, k32768, 16384},
-        {"png16 full", 65535, k65535, k32768, 32768}, {"16 bpc full", 32768, k32768, k65535, 65535},
-        {"32767", 32767, k32768, k65535, 65533},      {"16384 up", 16384, k32768, k65535, 32768},
-        {"png8 full", 255, k255, k32768, 32768},      {"png8 1", 1, k255, k32768, 129},
-        {"png8 128", 128, k255, k32768, 16448},       {"as float", 128, k255, kFloat, 128 / 255.f},
-        {"16 bpc to png8", 32768, k32768, k255, 255}, {"128 to png8", 128, k32768, k255, 1},
-        {"float half", 0.5f, kFloat, k255, 128},      {"float below 0", -0.25f, kFloat, k255, 0},
-        {"above 1", 1.5f, kFloat, k65535, 65535},     {"float 1", 1, kFloat, k32768, 32768},
-        {"NaN is 0", nan, kFloat, k65535, 0},         {"infinity", infinity, kFloat, k255, 255},
+        {"png16 0", k16, PixelDepth::k16, k16, 0, 0, 0},
+        {"png16 1 rounds up", k16, PixelDepth::k16, k16, 1, 1, 2},
+        {"png16 2 rounds down", k16, PixelDepth::k16, k16, 2, 1, 2},
+        {"png16 3", k16, PixelDepth::k16, k16, 3, 2, 4},
+        {"png16 32767", k16, PixelDepth::k16, k16, 32767, 16384, 32768},
+        {"png16 40000", k16, PixelDepth::k16, k16, 40000, 20000, 39999},
+        {"png16 65534", k16, PixelDepth::k16, k16, 65534, 32767, 65533},
+        {"png16 full", k16, PixelDepth::k16, k16, 65535, 32768, 65535},
+        {"png16 to 8 bpc", k16, PixelDepth::k8, k16, 32896, 128, 32896},
+        {"png16 to float", k16, PixelDepth::kFloat, k16, 32768, 32768 / 65535.0f, 32768},
+        {"png8 1 at 16 bpc", k8, PixelDepth::k16, k8, 1, 129, 1},
+        {"png8 100 at 16 bpc", k8, PixelDepth::k16, k8, 100, 12850, 100},
+        {"png8 128 at 16 bpc", k8, PixelDepth::k16, k8, 128, 16448, 128},
+        {"png8 full at 16 bpc", k8, PixelDepth::k16, k8, 255, 32768, 255},
+        {"png8 at 8 bpc", k8, PixelDepth::k8, k8, 77, 77, 77},
+        {"png8 51 as float", k8, PixelDepth::kFloat, k8, 51, 0.2f, 51},
+        {"png8 128 as float", k8, PixelDepth::kFloat, k8, 128, 128 / 255.0f, 128},
+        {"16 bpc to float", k8, PixelDepth::k16, kFloat, 128, 16448, 16448 / 32768.0f},
+        {"float half to png16", kFloat, PixelDepth::kFloat, k16, 0.5f, 0.5f, 32768},
+        {"float 0.2 to png16", kFloat, PixelDepth::kFloat, k16, 0.2f, 0.2f, 13107},
+        {"float half to png8", kFloat, PixelDepth::kFloat, k8, 0.5f, 0.5f, 128},
+        {"float below 0", kFloat, PixelDepth::kFloat, k16, -0.25f, -0.25f, 0},
+        {"float above 1", kFloat, PixelDepth::kFloat, k16, 1.5f, 1.5f, 65535},
+        {"float kept in EXR", kFloat, PixelDepth::kFloat, kFloat, 4.0f, 4.0f, 4.0f},
+        {"float half at 8 bpc", kFloat, PixelDepth::k8, kFloat, 0.5f, 128, 128 / 255.0f},
+        {"float half at 16 bpc", kFloat, PixelDepth::k16, k16, 0.5f, 16384, 32768},
+        {"float NaN at 16 bpc", kFloat, PixelDepth::k16, k8, nan, 0, 0},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ConvertSample(c.value, c.from, c.to), c.expected) << c.name;
-    for (std::uint32_t v = 0; v <= k32768; ++v)  // every 16 bpc value survives a 16-bit file
-        ASSERT_EQ(RescaleRounded(RescaleRounded(v, k32768, k65535), k65535, k32768), v) << v;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin::World world(1, 1, c.world);
+        RowStore in(c.in, 1), out(c.out, 1);
+        WithSampleType(c.in, [&](auto sample) {  // red carries the case; alpha stays full
+            using Sample = decltype(sample);
+            const auto full = static_cast<Sample>(c.in == kFloat ? 1 : FullScaleOf(c.in));
+            const Sample rgba[4] = {static_cast<Sample>(c.sample), 0, 0, full};
+            std::copy_n(rgba, 4, in.Row(0).As<Sample>());
+        });
+        IntoWorld(world, ImageInfo{1, 1, c.in})(0, in.Row(0));
+        EXPECT_EQ(world.GetPixel(0, 0)[1], c.inside);
+        OutOfWorld(world, c.out)(0, out.Row(0));
+        WithSampleType(c.out, [&](auto sample) {
+            EXPECT_EQ(static_cast<float>(out.Row(0).As<decltype(sample)>()[0]), c.written);
+        });
+    }
+    for (std::uint32_t v = 0; v <= 32768; ++v)  // every 16 bpc value survives a 16-bit file
+        ASSERT_EQ(RescaleRounded(RescaleRounded(v, 32768, 65535), 65535, 32768), v) << v;
 }
 
 TEST(ImageFile, ReadsEveryLayoutAsRgba) {

@@ -49,29 +49,26 @@ struct Settings {
     EffectValues effect;
     std::pair<A_long, A_long> offset;
     PF_RationalScale pixel_aspect;
+    PF_RationalScale downsample = {1, 1};
 };
 
-// What the host stand-in library renders for a layer, converted as the program converts files.
-Image RenderedByStandIn(const Image& layer, WorldDepth depth, const Settings& s,
+// What the host stand-in library renders for the layer in `input` (already at the frame's size),
+// converted as the program converts files.
+Image RenderedByStandIn(const std::string& input, standin::PixelDepth depth, const Settings& s,
                         FileDepth out_depth) {
     EXPECT_NE(kModuleHeld, nullptr) << dlerror();
     standin::EffectModule module;
     EXPECT_TRUE(module.Load(STARFILTER_EFFECT_MODULE)) << module.error();
-    standin::LayerSettings layer_settings;
-    layer_settings.width = layer.width;
-    layer_settings.height = layer.height;
-    layer_settings.pixel_aspect = s.pixel_aspect;
-    layer_settings.depth = depth == WorldDepth::k8    ? standin::PixelDepth::k8
-                           : depth == WorldDepth::k16 ? standin::PixelDepth::k16
-                                                      : standin::PixelDepth::kFloat;
-    standin::HostStandIn host(module.entry(), layer_settings);
-    const std::uint32_t in_scale = FullScaleOf(layer.depth), world = FullScaleOf(depth);
-    const auto in = [&](const float* p, int c) { return ConvertSample(p[c], in_scale, world); };
-    for (int y = 0; y < layer.height; ++y)
-        for (int x = 0; x < layer.width; ++x) {
-            const float* p = layer.Pixel(x, y);
-            host.input().SetPixel(x, y, {in(p, 3), in(p, 0), in(p, 1), in(p, 2)});
-        }
+    ImageReader reader(input);
+    const ImageInfo frame = reader.info();
+    standin::LayerSettings layer;
+    layer.width = frame.width * s.downsample.den / s.downsample.num;
+    layer.height = frame.height * s.downsample.den / s.downsample.num;
+    layer.depth = depth;
+    layer.downsample_x = layer.downsample_y = s.downsample;
+    layer.pixel_aspect = s.pixel_aspect;
+    standin::HostStandIn host(module.entry(), layer);
+    reader.ReadRows(IntoWorld(host.input(), frame));
     EXPECT_EQ(host.GlobalSetup(), PF_Err_NONE);
     EXPECT_EQ(host.ParamsSetup(), PF_Err_NONE);
     host.SetPopup(1, s.effect.type);
@@ -81,12 +78,39 @@ Image RenderedByStandIn(const Image& layer, WorldDepth depth, const Settings& s,
     host.SetInputOffset(s.offset.first, s.offset.second);
     EXPECT_EQ(host.RenderFrame(), PF_Err_NONE);
     Image out{host.output().width(), host.output().height(), out_depth, {}};
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            for (int c : {1, 2, 3, 0})
-                out.rgba.push_back(ConvertSample(float(host.output().GetPixel(x, y)[c]), world,
-                                                 FullScaleOf(out_depth)));
+    const RowCallback read = OutOfWorld(host.output(), out_depth);
+    RowStore row(out_depth, out.width);
+    for (int y = 0; y < out.height; ++y) {
+        read(y, row.Row(0));
+        WithSampleType(out_depth, [&](auto sample) {
+            const auto* samples = row.Row(0).As<decltype(sample)>();
+            out.rgba.insert(out.rgba.end(), samples, samples + 4 * out.width);
+        });
+    }
     return out;
+}
+
+// A layer whose pixels differ strongly within every 2 × 2 cell, and the pixel at (1, 1) of each
+// cell: what the host hands over when it downsamples by 1/2.
+Image CellScene(int width, int height) {
+    Image image{width, height, FileDepth::k8, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (float v : {(x % 2 * 2 + y % 2) * 80.0f, float(x * 5 % 256), 40.0f, 255.0f})
+                image.rgba.push_back(v);
+    for (int i = 1; i <= 3; ++i)  // lights, at the pixels the host hands over
+        std::fill_n(image.Pixel(width * i / 4 + 1, height * i / 4 + 1), 3, 255.0f);
+    return image;
+}
+
+Image CellCentres(const Image& image) {
+    Image half{image.width / 2, image.height / 2, image.depth, {}};
+    for (int y = 0; y < half.height; ++y)
+        for (int x = 0; x < half.width; ++x) {
+            const float* p = image.Pixel(2 * x + 1, 2 * y + 1);
+            half.rgba.insert(half.rgba.end(), p, p + 4);
+        }
+    return half;
 }
 
 // Between them the runs set every effect parameter and host setting, by popup name and number.
@@ -102,43 +126,51 @@ TEST(RenderProgram, MatchesTheHostStandInForEachFormat) {
     const Settings exr{{"--type=2", "--boost=25", "--cutoff=40", "--alpha=2", "--angle=45",
                         "--color-shift=-30", "--offset=-2,1", "--pixel-aspect=10/11"},
                        {2, {100, 100, 25, 50, 40, 45, 1.5, -30}, white, 2}, {-2, 1}, {10, 11}};
+    const Settings halved{{"--downsample", "1/2"}, {}, {0, 0}, {1, 1}, {1, 2}};
+    const Image cells = CellScene(48, 32);
+    using standin::PixelDepth;
     const struct {
         const char* output;  // names the case
-        FileDepth in_depth;
+        Image layer;
         const Settings& settings;
         std::vector<std::string> depth_args;
-        WorldDepth depth;
+        PixelDepth depth;
         FileDepth out_depth;
         float tolerance;  // one unit of the rendering depth, in file units
+        Image frame;      // the layer as the host hands it to the effect
     } cases[] = {
-        {"8-bit.png", FileDepth::k8, png8, {}, WorldDepth::k8, FileDepth::k8, 1},
-        {"16-bit.png", FileDepth::k16, png16, {}, WorldDepth::k16, FileDepth::k16, 2},
-        {"float.exr", FileDepth::kFloat, exr, {}, WorldDepth::k32, FileDepth::kFloat, 1e-4f},
-        {"float-to-16-bit.png", FileDepth::kFloat, exr, {}, WorldDepth::k32, FileDepth::k16, 2},
-        {"8-bit-at-depth-16.png", FileDepth::k8, png8, {"--depth", "16"}, WorldDepth::k16,
-         FileDepth::k8, 1},
+        {"8-bit.png", TestScene(48, 32, FileDepth::k8), png8, {}, PixelDepth::k8, FileDepth::k8,
+         1, TestScene(48, 32, FileDepth::k8)},
+        {"16-bit.png", TestScene(48, 32, FileDepth::k16), png16, {}, PixelDepth::k16,
+         FileDepth::k16, 2, TestScene(48, 32, FileDepth::k16)},
+        {"float.exr", TestScene(48, 32, FileDepth::kFloat), exr, {}, PixelDepth::kFloat,
+         FileDepth::kFloat, 1e-4f, TestScene(48, 32, FileDepth::kFloat)},
+        {"float-to-16-bit.png", TestScene(48, 32, FileDepth::kFloat), exr, {},
+         PixelDepth::kFloat, FileDepth::k16, 2, TestScene(48, 32, FileDepth::kFloat)},
+        {"8-bit-at-depth-16.png", TestScene(48, 32, FileDepth::k8), png8, {"--depth", "16"},
+         PixelDepth::k16, FileDepth::k8, 1, TestScene(48, 32, FileDepth::k8)},
+        {"downsampled-by-half.png", cells, halved, {}, PixelDepth::k8, FileDepth::k8, 1,
+         CellCentres(cells)},
     };
     ScratchDir dir;
     for (const auto& c : cases) {
-        const bool exr_in = c.in_depth == FileDepth::kFloat;
-        const Image layer = TestScene(48, 32, c.in_depth);
-        const std::string in = dir / (exr_in ? "in.exr" : "in.png"), out = dir / c.output;
-        WriteImageFile(in, exr_in ? FileKind::kExr : FileKind::kPng, layer);
+        SCOPED_TRACE(c.output);
+        const FileKind kind = c.layer.depth == FileDepth::kFloat ? FileKind::kExr : FileKind::kPng;
+        const std::string in = dir / "in", frame = dir / "frame", out = dir / c.output;
+        WriteImageFile(in, kind, c.layer);
+        WriteImageFile(frame, kind, c.frame);
         std::vector<std::string> args = c.settings.args;
         args.insert(args.end(), c.depth_args.begin(), c.depth_args.end());
         args.insert(args.end(), {"--plugin", STARFILTER_EFFECT_MODULE, in, out});
         const ProgramRun run = RunRenderer(args);
-        ASSERT_EQ(run.exit_code, 0) << c.output << ": " << run.stderr_text;
-        EXPECT_EQ(run.stderr_text, "") << c.output;
+        ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
+        EXPECT_EQ(run.stderr_text, "");
         const Image written = ReadImage(out);
-        EXPECT_EQ(written.depth, c.out_depth) << c.output;
-        const Image expected = RenderedByStandIn(layer, c.depth, c.settings, c.out_depth);
-        EXPECT_LE(LargestDifference(written, expected), c.tolerance) << c.output;
-        EXPECT_GT(LargestDifference(written, layer), 10 * c.tolerance) << c.output << ": no stars";
+        EXPECT_EQ(written.depth, c.out_depth);
+        const Image expected = RenderedByStandIn(frame, c.depth, c.settings, c.out_depth);
+        EXPECT_LE(LargestDifference(written, expected), c.tolerance);
+        EXPECT_GT(LargestDifference(written, c.frame), 10 * c.tolerance) << "no stars";
     }
-    ASSERT_EQ(RunRenderer({"--downsample", "1/2", dir / "in.png", dir / "half.png"}).exit_code, 0);
-    EXPECT_EQ(PeekImage(dir / "half.png").width, 24);
-    EXPECT_EQ(PeekImage(dir / "half.png").height, 16);
 }
 
 TEST(RenderProgram, FramesTheEffectCannotHold) {
