@@ -5,10 +5,12 @@
 // too: only these operations read or write it.
 //
 // Plan / execute / destroy: ippiDFTInitAlloc_R_32f does all the expensive work once (FFTW plans,
-// every scratch buffer the transforms need, about 0.6 MB at 3008 × 2160 and 1.2 MB at 6000 × 4320,
+// every scratch buffer the transforms need, about 1.2 MB at 3008 × 2160 and at 6000 × 4320,
 // besides FFTW's own tables); the transforms ignore pBuffer and allocate nothing of their own (some
 // FFTW plans take a temporary buffer while they run), and may be called on any plane of the
 // DFT spec's size, one call at a time per DFT spec (it holds the scratch).
+// The forward transform finds the plane's all-zero rows itself and skips their work; the spectrum
+// is the same, bit for bit, as with every row transformed.
 // No operation throws; each reports through its status, and an operation that returns an error
 // has touched nothing. Transforms run on the calling thread only.
 //
@@ -47,7 +49,7 @@ typedef int IppStatus;
 
 enum {
   ippStsNoErr = 0,
-  ippStsSizeErr = -6,           // a side <= 0, an odd width, or 4·W·H beyond INT32_MAX; a bad row range
+  ippStsSizeErr = -6,           // a side <= 0, an odd width, or 4·W·H beyond INT32_MAX
   ippStsNullPtrErr = -8,        // a null plane, spectrum or DFT spec pointer
   ippStsMemAllocErr = -9,       // creation could not get its memory or its FFTW plans
   ippStsStepErr = -14,          // a row step other than 4 × width (or, for MulPack, below it)
@@ -97,23 +99,5 @@ IppStatus ippiMulPack_32f_C1IR(const Ipp32f* pSrc, int srcStep, Ipp32f* pSrcDst,
 // Inverse transform, in place: the pack becomes the real plane, scaled as the flag says.
 IppStatus ippiDFTInv_PackToR_32f_C1IR(Ipp32f* pSrcDst, int srcDstStep,
                                       const IppiDFTSpec_R_32f* pDFTSpec, Ipp8u* pBuffer);
-
-// ---- Extensions of our own for a pruned convolution (not IPP functions) ----
-
-// Forward transform of a plane whose rows outside [firstRow, endRow) are zero. Those rows are
-// neither transformed nor even read: they are taken to be zero whatever they hold, and like every
-// other row they hold their part of the pack afterwards. The result equals
-// ippiDFTFwd_RToPack_32f_C1IR on the plane with those rows zeroed, element for element.
-// 0 <= firstRow <= endRow <= height, else ippStsSizeErr. An empty range gives the all-zero pack.
-IppStatus starfilterDFTFwd_RToPack_RowRange_32f_C1IR(Ipp32f* pSrcDst, int srcDstStep, int firstRow,
-                                                     int endRow, const IppiDFTSpec_R_32f* pDFTSpec,
-                                                     Ipp8u* pBuffer);
-
-// Inverse transform that computes only rows [0, rows) of the result: those rows equal what
-// ippiDFTInv_PackToR_32f_C1IR gives, element for element; rows from `rows` on are left holding
-// unspecified values. 0 <= rows <= height, else ippStsSizeErr; rows == 0 does nothing.
-IppStatus starfilterDFTInv_PackToR_TopRows_32f_C1IR(Ipp32f* pSrcDst, int srcDstStep, int rows,
-                                                    const IppiDFTSpec_R_32f* pDFTSpec,
-                                                    Ipp8u* pBuffer);
 
 #endif  // STARFILTER_PLATFORM_DFT_IPPIDFT_H

@@ -1,31 +1,22 @@
 #include "platform/dft/SplitRealDft.h"
 
+#include "platform/dft/VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-
-// The direct sums are the whole cost; they are compiled for the widest vector unit present.
-// Every lane runs the same operations in the same order in every clone, so the results do not
-// depend on which clone runs.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define STARFILTER_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-#endif
-#ifndef STARFILTER_VECTOR_CLONES
-#define STARFILTER_VECTOR_CLONES
-#endif
 
 namespace starfilter::dft {
 
 namespace {
 
-constexpr int kLanes = 16;  // lanes n2 per chunk: the accumulators of one chunk stay in registers
-constexpr int kRows = 4;    // outputs computed together, so that every loaded lane vector is used 4 times
+constexpr int kLanes = 8;  // lanes n2 per chunk: one AVX register (with two, 16 lanes, the
+                           // accumulators spilled and the sums ran at half the speed)
+constexpr int kRows = 8;   // outputs computed together: 8 accumulators, each loaded lane vector used 8 times
 
 typedef float Lanes __attribute__((vector_size(4 * kLanes)));
 
-// By reference: a 64-byte vector passed by value has no calling convention without AVX-512.
+// By reference: a 32-byte vector passed by value has no calling convention without AVX.
 __attribute__((always_inline)) inline void load(Lanes& v, const float* p) {
   __builtin_memcpy(&v, p, sizeof v);
 }
@@ -33,8 +24,75 @@ __attribute__((always_inline)) inline void store(float* p, const Lanes& v) {
   __builtin_memcpy(p, &v, sizeof v);
 }
 
-// Forward sums of the 16 lanes from l0, for k = 1..h:
+// acc[r] (+ or −)= Σ_j v_j · table[(k0 + r)·tableRow + j·tableCol] for r < NK, j = 0..h−1, in that
+// order of j. The cosine and sine sums run as separate passes so that the NK accumulators, the
+// loaded vector and a broadcast fit in the 16 AVX registers.
+template <int NK, bool kSubtract>
+__attribute__((always_inline)) inline void accumulate(Lanes* acc, int h, const float* __restrict v,
+                                                      std::size_t vRow, const float* __restrict table,
+                                                      int tableRow, int tableCol) {
+  for (int j = 0; j < h; ++j) {
+    Lanes x;
+    load(x, v + j * vRow);
+    for (int r = 0; r < NK; ++r) {
+      const float t = table[r * tableRow + j * tableCol];
+      if (kSubtract)
+        acc[r] -= x * t;
+      else
+        acc[r] += x * t;
+    }
+  }
+}
+
+// Forward sums of NK outputs k0..k0+NK−1 (k from 1) for the lanes from l0:
 //   Y(k) = x0 + Σ_j sym_j·cos(2πkj/p) − i·Σ_j anti_j·sin(2πkj/p),   z(k) = Y(k)·twiddle(k).
+template <int NK>
+__attribute__((always_inline)) inline void forwardRows(int h, std::size_t M, int l0, int k0,
+                                                       const Lanes& first, const float* __restrict cs,
+                                                       const float* __restrict sn,
+                                                       const float* __restrict sym,
+                                                       const float* __restrict anti,
+                                                       const float* __restrict tw, float* __restrict z) {
+  Lanes ar[NK], ai[NK];
+  for (int r = 0; r < NK; ++r) ar[r] = first;
+  accumulate<NK, false>(ar, h, sym + l0, M, cs + k0 * h, h, 1);
+  for (int r = 0; r < NK; ++r) ai[r] = Lanes{};
+  accumulate<NK, true>(ai, h, anti + l0, M, sn + k0 * h, h, 1);
+  for (int r = 0; r < NK; ++r) {
+    float re[kLanes], im[kLanes];
+    store(re, ar[r]);
+    store(im, ai[r]);
+    const float* t = tw + 2 * ((k0 + r) * M + l0);
+    float* o = z + 2 * ((k0 + r) * M + l0);
+    for (int l = 0; l < kLanes; ++l) {
+      const float tr = t[2 * l], ti = t[2 * l + 1];
+      o[2 * l] = re[l] * tr - im[l] * ti;
+      o[2 * l + 1] = re[l] * ti + im[l] * tr;
+    }
+  }
+}
+
+// Runs Body<NK>() for a group of n <= kRows outputs, with NK known at compile time.
+template <template <int> class Body, class... Args>
+__attribute__((always_inline)) inline void forGroup(int n, Args&&... args) {
+  switch (n) {
+    case 8: Body<8>::run(args...); break;
+    case 7: Body<7>::run(args...); break;
+    case 6: Body<6>::run(args...); break;
+    case 5: Body<5>::run(args...); break;
+    case 4: Body<4>::run(args...); break;
+    case 3: Body<3>::run(args...); break;
+    case 2: Body<2>::run(args...); break;
+    default: Body<1>::run(args...); break;
+  }
+}
+
+template <int NK>
+struct ForwardRows {
+  template <class... Args>
+  __attribute__((always_inline)) static void run(Args&&... args) { forwardRows<NK>(args...); }
+};
+
 __attribute__((always_inline)) inline void forwardChunk(int h, int m, int l0, const float* __restrict x0, const float* __restrict cs,
                          const float* __restrict sn, const float* __restrict sym,
                          const float* __restrict anti, const float* __restrict tw,
@@ -42,45 +100,11 @@ __attribute__((always_inline)) inline void forwardChunk(int h, int m, int l0, co
   const std::size_t M = static_cast<std::size_t>(m);
   Lanes first;
   load(first, x0 + l0);
-  for (int k0 = 0; k0 < h; k0 += kRows) {
-    const int nk = std::min(kRows, h - k0);
-    Lanes ar[kRows], ai[kRows];
-    for (int r = 0; r < kRows; ++r) {
-      ar[r] = first;
-      ai[r] = Lanes{};
-    }
-    for (int j = 0; j < h; ++j) {
-      Lanes S, D;
-      load(S, sym + j * M + l0);
-      load(D, anti + j * M + l0);
-      if (nk == kRows) {
-        for (int r = 0; r < kRows; ++r) {
-          ar[r] += S * cs[(k0 + r) * h + j];
-          ai[r] -= D * sn[(k0 + r) * h + j];
-        }
-      } else {
-        for (int r = 0; r < nk; ++r) {
-          ar[r] += S * cs[(k0 + r) * h + j];
-          ai[r] -= D * sn[(k0 + r) * h + j];
-        }
-      }
-    }
-    for (int r = 0; r < nk; ++r) {
-      float re[kLanes], im[kLanes];
-      store(re, ar[r]);
-      store(im, ai[r]);
-      const float* t = tw + 2 * ((k0 + r) * M + l0);
-      float* o = z + 2 * ((k0 + r) * M + l0);
-      for (int l = 0; l < kLanes; ++l) {
-        const float tr = t[2 * l], ti = t[2 * l + 1];
-        o[2 * l] = re[l] * tr - im[l] * ti;
-        o[2 * l + 1] = re[l] * ti + im[l] * tr;
-      }
-    }
-  }
+  for (int k0 = 0; k0 < h; k0 += kRows)
+    forGroup<ForwardRows>(std::min(kRows, h - k0), h, M, l0, k0, first, cs, sn, sym, anti, tw, z);
 }
 
-// The same for a last chunk narrower than 16 lanes (m not a multiple of 16), one lane at a time.
+// The same for a last chunk narrower than kLanes (m not a multiple of it), one lane at a time.
 void forwardTail(int h, int m, int l0, const float* x0, const float* cs, const float* sn,
                  const float* sym, const float* anti, const float* tw, float* z) {
   const std::size_t M = static_cast<std::size_t>(m);
@@ -134,9 +158,36 @@ void forwardSums(int p, int h, int m, const float* x, const float* cs, const flo
   if (l0 < m) forwardTail(h, m, l0, x0, cs, sn, sym, anti, tw, z);
 }
 
-// Inverse sums of the 16 lanes from l0, from V(k) = re(k) + i·im(k), k = 1..h, and the k = 0 part
-// y0:  x(j) = y0 + 2·(A_j − B_j),  x(p − j) = y0 + 2·(A_j + B_j),  x(0) = y0 + 2·Σ_k re(k),
+// Inverse sums of NJ outputs j0..j0+NJ−1 for the lanes from l0, from V(k) = re(k) + i·im(k),
+// k = 1..h, and the k = 0 part y0:  x(j) = y0 + 2·(A_j − B_j),  x(p − j) = y0 + 2·(A_j + B_j),
 //   A_j = Σ_k re(k)·cos(2πkj/p),  B_j = Σ_k im(k)·sin(2πkj/p); every value times scale.
+template <int NJ>
+__attribute__((always_inline)) inline void inverseRows(int p, int h, std::size_t M, int l0, int j0,
+                                                       const Lanes& base, const float* __restrict cs,
+                                                       const float* __restrict sn,
+                                                       const float* __restrict re,
+                                                       const float* __restrict im, float scale,
+                                                       float* __restrict x) {
+  Lanes a[NJ], b[NJ];
+  for (int r = 0; r < NJ; ++r) a[r] = Lanes{};
+  accumulate<NJ, false>(a, h, re + l0, M, cs + j0, 1, h);
+  for (int r = 0; r < NJ; ++r) b[r] = Lanes{};
+  accumulate<NJ, false>(b, h, im + l0, M, sn + j0, 1, h);
+  for (int r = 0; r < NJ; ++r) {
+    const int j = j0 + r;
+    const Lanes lo = (base + 2.0f * (a[r] - b[r])) * scale;
+    const Lanes hi = (base + 2.0f * (a[r] + b[r])) * scale;
+    store(x + (j + 1) * M + l0, lo);
+    store(x + (p - 1 - j) * M + l0, hi);
+  }
+}
+
+template <int NJ>
+struct InverseRows {
+  template <class... Args>
+  __attribute__((always_inline)) static void run(Args&&... args) { inverseRows<NJ>(args...); }
+};
+
 __attribute__((always_inline)) inline void inverseChunk(int p, int h, int m, int l0, const float* __restrict y0,
                          const float* __restrict cs, const float* __restrict sn,
                          const float* __restrict re, const float* __restrict im, float scale,
@@ -154,34 +205,8 @@ __attribute__((always_inline)) inline void inverseChunk(int p, int h, int m, int
     const Lanes out = (base + 2.0f * sum) * scale;
     store(x + l0, out);
   }
-  for (int j0 = 0; j0 < h; j0 += kRows) {
-    const int nj = std::min(kRows, h - j0);
-    Lanes a[kRows], b[kRows];
-    for (int r = 0; r < kRows; ++r) a[r] = b[r] = Lanes{};
-    for (int k = 0; k < h; ++k) {
-      Lanes R, I;
-      load(R, re + k * M + l0);
-      load(I, im + k * M + l0);
-      if (nj == kRows) {
-        for (int r = 0; r < kRows; ++r) {
-          a[r] += R * cs[k * h + j0 + r];
-          b[r] += I * sn[k * h + j0 + r];
-        }
-      } else {
-        for (int r = 0; r < nj; ++r) {
-          a[r] += R * cs[k * h + j0 + r];
-          b[r] += I * sn[k * h + j0 + r];
-        }
-      }
-    }
-    for (int r = 0; r < nj; ++r) {
-      const int j = j0 + r;
-      const Lanes lo = (base + 2.0f * (a[r] - b[r])) * scale;
-      const Lanes hi = (base + 2.0f * (a[r] + b[r])) * scale;
-      store(x + (j + 1) * M + l0, lo);
-      store(x + (p - 1 - j) * M + l0, hi);
-    }
-  }
+  for (int j0 = 0; j0 < h; j0 += kRows)
+    forGroup<InverseRows>(std::min(kRows, h - j0), p, h, M, l0, j0, base, cs, sn, re, im, scale, x);
 }
 
 void inverseTail(int p, int h, int m, int l0, const float* y0, const float* cs, const float* sn,

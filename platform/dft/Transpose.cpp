@@ -37,14 +37,9 @@ inline void prefetchRows(const float* base, std::size_t stride, std::size_t from
 
 // The part [j0, j1) × [b0, b1) one number at a time.
 void gatherRect(const float* src, std::size_t srcRow, std::size_t j0, std::size_t j1,
-                std::size_t b0, std::size_t b1, float* dst, std::size_t dstCol, std::size_t r0,
-                std::size_t r1) {
+                std::size_t b0, std::size_t b1, float* dst, std::size_t dstCol) {
   for (std::size_t b = b0; b < b1; ++b)
-    for (std::size_t j = j0; j < j1; ++j) {
-      std::uint64_t v = 0;
-      if (j >= r0 && j < r1) std::memcpy(&v, src + 2 * (j * srcRow + b), 8);
-      std::memcpy(dst + 2 * (b * dstCol + j), &v, 8);
-    }
+    for (std::size_t j = j0; j < j1; ++j) std::memcpy(dst + 2 * (b * dstCol + j), src + 2 * (j * srcRow + b), 8);
 }
 
 void scatterRect(const float* src, std::size_t srcCol, std::size_t j0, std::size_t j1,
@@ -66,12 +61,12 @@ void scatterRect(const float* src, std::size_t srcCol, std::size_t j0, std::size
 constexpr std::size_t kScalarTile = 8;
 
 void gatherScalar(const float* src, std::size_t srcRow, std::size_t rows, std::size_t nb,
-                  float* dst, std::size_t dstCol, std::size_t r0, std::size_t r1) {
+                  float* dst, std::size_t dstCol) {
   for (std::size_t j0 = 0; j0 < rows; j0 += kScalarTile) {
     const std::size_t j1 = j0 + kScalarTile < rows ? j0 + kScalarTile : rows;
     const std::size_t p0 = j0 + kAhead, p1 = p0 + kScalarTile < rows ? p0 + kScalarTile : rows;
     prefetchRows(src, srcRow, p0, p1, nb, false);
-    gatherRect(src, srcRow, j0, j1, 0, nb, dst, dstCol, r0, r1);
+    gatherRect(src, srcRow, j0, j1, 0, nb, dst, dstCol);
   }
 }
 
@@ -110,8 +105,7 @@ __attribute__((target("avx512f"))) inline void transpose8(__m512d r[8]) {
 
 __attribute__((target("avx512f"))) void gather512(const float* src, std::size_t srcRow,
                                                   std::size_t rows, std::size_t nb, float* dst,
-                                                  std::size_t dstCol, std::size_t r0,
-                                                  std::size_t r1) {
+                                                  std::size_t dstCol) {
   const std::size_t rows8 = rows / 8 * 8, nb8 = nb / 8 * 8;
   for (std::size_t j0 = 0; j0 < rows8; j0 += 8) {
     const std::size_t p0 = j0 + kAhead, p1 = p0 + 8 < rows ? p0 + 8 : rows;
@@ -119,15 +113,14 @@ __attribute__((target("avx512f"))) void gather512(const float* src, std::size_t 
     for (std::size_t b0 = 0; b0 < nb8; b0 += 8) {
       __m512d r[8];
       for (std::size_t i = 0; i < 8; ++i) {
-        const std::size_t j = j0 + i;
-        r[i] = j >= r0 && j < r1 ? _mm512_loadu_pd(src + 2 * (j * srcRow + b0)) : _mm512_setzero_pd();
+        r[i] = _mm512_loadu_pd(src + 2 * ((j0 + i) * srcRow + b0));
       }
       transpose8(r);
       for (std::size_t i = 0; i < 8; ++i) _mm512_storeu_pd(dst + 2 * ((b0 + i) * dstCol + j0), r[i]);
     }
-    gatherRect(src, srcRow, j0, j0 + 8, nb8, nb, dst, dstCol, r0, r1);
+    gatherRect(src, srcRow, j0, j0 + 8, nb8, nb, dst, dstCol);
   }
-  gatherRect(src, srcRow, rows8, rows, 0, nb, dst, dstCol, r0, r1);
+  gatherRect(src, srcRow, rows8, rows, 0, nb, dst, dstCol);
 }
 
 __attribute__((target("avx512f"))) void scatter512(const float* src, std::size_t srcCol,
@@ -165,25 +158,22 @@ __attribute__((target("avx2"))) inline void transpose4(__m256d r[4]) {
 
 __attribute__((target("avx2"))) void gather256(const float* src, std::size_t srcRow,
                                                std::size_t rows, std::size_t nb, float* dst,
-                                               std::size_t dstCol, std::size_t r0, std::size_t r1) {
+                                               std::size_t dstCol) {
   const std::size_t rows4 = rows / 4 * 4, nb4 = nb / 4 * 4;
   for (std::size_t j0 = 0; j0 < rows4; j0 += 4) {
     const std::size_t p0 = j0 + kAhead, p1 = p0 + 4 < rows ? p0 + 4 : rows;
     prefetchRows(src, srcRow, p0, p1, nb, false);
     for (std::size_t b0 = 0; b0 < nb4; b0 += 4) {
       __m256d r[4];
-      for (std::size_t i = 0; i < 4; ++i) {
-        const std::size_t j = j0 + i;
-        r[i] = j >= r0 && j < r1 ? _mm256_loadu_pd(reinterpret_cast<const double*>(src + 2 * (j * srcRow + b0)))
-                                 : _mm256_setzero_pd();
-      }
+      for (std::size_t i = 0; i < 4; ++i)
+        r[i] = _mm256_loadu_pd(reinterpret_cast<const double*>(src + 2 * ((j0 + i) * srcRow + b0)));
       transpose4(r);
       for (std::size_t i = 0; i < 4; ++i)
         _mm256_storeu_pd(reinterpret_cast<double*>(dst + 2 * ((b0 + i) * dstCol + j0)), r[i]);
     }
-    gatherRect(src, srcRow, j0, j0 + 4, nb4, nb, dst, dstCol, r0, r1);
+    gatherRect(src, srcRow, j0, j0 + 4, nb4, nb, dst, dstCol);
   }
-  gatherRect(src, srcRow, rows4, rows, 0, nb, dst, dstCol, r0, r1);
+  gatherRect(src, srcRow, rows4, rows, 0, nb, dst, dstCol);
 }
 
 __attribute__((target("avx2"))) void scatter256(const float* src, std::size_t srcCol,
@@ -212,8 +202,7 @@ __attribute__((target("avx2"))) void scatter256(const float* src, std::size_t sr
 
 #endif  // STARFILTER_X86
 
-using GatherFn = void (*)(const float*, std::size_t, std::size_t, std::size_t, float*, std::size_t,
-                          std::size_t, std::size_t);
+using GatherFn = void (*)(const float*, std::size_t, std::size_t, std::size_t, float*, std::size_t);
 using ScatterFn = void (*)(const float*, std::size_t, std::size_t, std::size_t, float*, std::size_t,
                            bool, float);
 
@@ -259,8 +248,8 @@ const Impl& impl() {
 }  // namespace
 
 void gatherColumns(const float* src, std::size_t srcRow, std::size_t rows, std::size_t nb,
-                   float* dst, std::size_t dstCol, std::size_t r0, std::size_t r1) {
-  impl().gather(src, srcRow, rows, nb, dst, dstCol, r0, r1);
+                   float* dst, std::size_t dstCol) {
+  impl().gather(src, srcRow, rows, nb, dst, dstCol);
 }
 
 void scatterColumns(const float* src, std::size_t srcCol, std::size_t rows, std::size_t nb,

@@ -11,10 +11,9 @@
 namespace starfilter::dft {
 
 // Rows [0, rows) of nb complex columns: src row-major (row r, column b at src + 2·(r·srcRow + b)),
-// dst column-major (dst + 2·(b·dstCol + r)). Rows outside [r0, r1) are not read; they are written
-// as zeros.
+// dst column-major (dst + 2·(b·dstCol + r)).
 void gatherColumns(const float* src, std::size_t srcRow, std::size_t rows, std::size_t nb,
-                   float* dst, std::size_t dstCol, std::size_t r0, std::size_t r1);
+                   float* dst, std::size_t dstCol);
 
 // The reverse: rows [0, rows) of nb columns from column-major src into row-major dst, every float
 // times k when scaled.

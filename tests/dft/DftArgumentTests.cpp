@@ -51,14 +51,12 @@ TEST(DftCreateAndFree, AcceptEveryHintAndRejectNullForeignAndFreedSpecs) {
 }
 
 // One call of each transform, valid apart from the plane, step and DFT spec given.
-enum class Op { Forward, Inverse, ForwardRows, InverseTopRows };
+enum class Op { Forward, Inverse };
 
 IppStatus call(Op op, Ipp32f* plane, int step, const IppiDFTSpec_R_32f* s) {
   switch (op) {
     case Op::Forward: return ippiDFTFwd_RToPack_32f_C1IR(plane, step, s, nullptr);
     case Op::Inverse: return ippiDFTInv_PackToR_32f_C1IR(plane, step, s, nullptr);
-    case Op::ForwardRows: return starfilterDFTFwd_RToPack_RowRange_32f_C1IR(plane, step, 0, 16, s, nullptr);
-    case Op::InverseTopRows: return starfilterDFTInv_PackToR_TopRows_32f_C1IR(plane, step, 16, s, nullptr);
   }
   return ippStsNoErr;
 }
@@ -86,21 +84,7 @@ TEST_P(DftTransformArgs, RejectNullForeignFreedAndOtherSizedSpecsAndBadSteps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ops, DftTransformArgs,
-                         ::testing::Values(Op::Forward, Op::Inverse, Op::ForwardRows, Op::InverseTopRows));
-
-TEST(DftPrunedArgs, RejectRowsOutsideThePlane) {
-  const int W = 48, H = 80;
-  SpecPtr s = makeSpec(W, H);
-  Plane p = randomPlane(W, H, 211);
-  const Plane before = p;
-  for (auto [r0, r1] : {std::pair(-1, 5), std::pair(5, 4), std::pair(0, H + 1), std::pair(0, -1),
-                        std::pair(H + 1, H + 1), std::pair(INT_MIN, 0)})
-    EXPECT_EQ(starfilterDFTFwd_RToPack_RowRange_32f_C1IR(p.data(), 4 * W, r0, r1, s.get(), 0), ippStsSizeErr) << r0;
-  for (int rows : {-1, H + 1, INT_MIN, INT_MAX})
-    EXPECT_EQ(starfilterDFTInv_PackToR_TopRows_32f_C1IR(p.data(), 4 * W, rows, s.get(), 0), ippStsSizeErr) << rows;
-  EXPECT_EQ(starfilterDFTInv_PackToR_TopRows_32f_C1IR(p.data(), 4 * W, 0, s.get(), nullptr), ippStsNoErr);
-  EXPECT_TRUE(sameBits(p, before));
-}
+                         ::testing::Values(Op::Forward, Op::Inverse));
 
 struct MulCase {
   const char* name;

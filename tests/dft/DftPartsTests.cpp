@@ -33,27 +33,27 @@ TEST_P(DftRowTransform, IsTheOneTheWidthCallsFor) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, DftRowTransform, ::testing::ValuesIn(kRowCases), kCaseName);
 
-// Every transposition the CPU has moves the bits of the scalar one, zeroes the rows outside
-// [r0, r1), scales only when asked, and writes nothing outside the block.
+// Every transposition the CPU has moves the bits of the scalar one, scales only when asked, and
+// writes nothing outside the block.
 class DftTransposeKinds : public ::testing::TestWithParam<int> {};
 
 TEST_P(DftTransposeKinds, MoveTheSameBitsAsTheScalarOne) {
-  using Case = std::array<std::size_t, 4>;  // rows, columns, and the rows [r0, r1) read
-  for (auto [rows, nb, r0, r1] : {Case{19, 13, 0, 19}, Case{16, 16, 3, 11}, Case{7, 3, 5, 5}, Case{64, 40, 8, 64}}) {
+  using Case = std::array<std::size_t, 2>;  // rows, columns
+  for (auto [rows, nb] : {Case{19, 13}, Case{16, 16}, Case{7, 3}, Case{64, 40}}) {
     const std::size_t srcRow = nb + 5, dstCol = rows + 3;
     const Plane src = randomPlane(static_cast<int>(2 * srcRow), static_cast<int>(rows), 401);
     Plane columns[2], back[2];
     for (int pass = 0; pass < 2; ++pass) {
       starfilter::dft::tuning().transposeKind = pass == 0 ? 1 : GetParam();
       columns[pass].assign(2 * dstCol * nb, -7.0f);
-      starfilter::dft::gatherColumns(src.data(), srcRow, rows, nb, columns[pass].data(), dstCol, r0, r1);
+      starfilter::dft::gatherColumns(src.data(), srcRow, rows, nb, columns[pass].data(), dstCol);
       back[pass].assign(src.size(), -9.0f);
       starfilter::dft::scatterColumns(columns[pass].data(), dstCol, rows, nb, back[pass].data(), srcRow, pass == 0, 0.5f);
     }
     EXPECT_TRUE(sameBits(columns[0], columns[1])) << rows << "x" << nb;
     for (std::size_t i = 0; i < src.size(); ++i) {
-      const std::size_t r = i / (2 * srcRow), b = i % (2 * srcRow) / 2;
-      const float expected = b >= nb ? -9.0f : r >= r0 && r < r1 ? src[i] : 0.0f;
+      const std::size_t b = i % (2 * srcRow) / 2;
+      const float expected = b >= nb ? -9.0f : src[i];
       EXPECT_EQ(back[1][i], expected) << rows << "x" << nb << " at " << i;
       EXPECT_EQ(back[0][i], b < nb ? expected * 0.5f : -9.0f) << rows << "x" << nb << " at " << i;
     }

@@ -1,14 +1,16 @@
-// The transforms themselves: the packed layout, the scaling flags, the pruned operations, the
+// The transforms themselves: the packed layout, the scaling flags, the skipping of zero rows, the
 // product's steps and aliasing, and DFT specs used from several threads at once.
 
+#include "platform/dft/DftTuning.h"
 #include "tests/dft/DftTestSupport.h"
 
 #include <complex>
-#include <limits>
 #include <thread>
 #include <tuple>
 
 using namespace dfttest;
+using starfilter::dft::Tuning;
+using starfilter::dft::tuning;
 
 namespace {
 
@@ -81,47 +83,89 @@ TEST_P(DftFlags, ScaleTheTransformsAndTheConvolutionAsDocumented) {
 
 INSTANTIATE_TEST_SUITE_P(All, DftFlags, ::testing::ValuesIn(kFlagCases), kCaseName);
 
-// The pruned forward equals the full one on the plane with the rows outside [firstRow, endRow)
-// zeroed, which it must not even read; the pruned inverse equals the full one in its top rows.
-struct PrunedCase {
+// The forward transform skips the rows that are all zero (+0 or -0); its spectrum must be the
+// same bits as with every row transformed, whatever the transform of the rows and columns.
+struct ZeroRowCase {
   const char* name;
-  int W, H, firstRow, endRow, topRows;
+  int W, H;
+  int valueRows, valueCols;  // values only in the top-left valueCols × valueRows, as in a render
+  int sparseEvery;           // besides, a value in every sparseEvery-th row's column 0 (0: none)
+  int columnHalves;          // Tuning::columnHalves
 };
 
-const PrunedCase kPrunedCases[] = {
-    {"all_rows", 96, 112, 0, 112, 112}, {"middle", 96, 112, 3, 17, 7},
-    {"first_row", 96, 112, 0, 1, 1},    {"last_row", 96, 112, 111, 112, 111},
-    {"empty", 96, 112, 5, 5, 56},       {"odd_height", 18, 7, 2, 5, 4},
-    {"split_rows", 752, 48, 0, 30, 33},
+const ZeroRowCase kZeroRowCases[] = {
+    {"frame_fftw_rows", 96, 112, 60, 64, 0, Tuning::kRule},
+    {"frame_split_rows", 752, 48, 30, 500, 0, Tuning::kRule},
+    {"kernel_like", 752, 48, 2, 752, 5, Tuning::kRule},
+    {"frame_column_halves", 96, 112, 60, 64, 7, 1},
+    {"all_zero", 96, 112, 0, 0, 0, Tuning::kRule},
+    {"odd_height", 18, 7, 3, 10, 0, Tuning::kRule},
 };
 
-class DftPruned : public ::testing::TestWithParam<PrunedCase> {};
+class DftZeroRows : public ::testing::TestWithParam<ZeroRowCase> {};
 
-TEST_P(DftPruned, GiveTheBitsOfTheFullTransforms) {
-  const PrunedCase& c = GetParam();
-  SpecPtr s = makeSpec(c.W, c.H);
-  const Plane x = randomPlane(c.W, c.H, 121);
-  Plane zeroed = x, pruned = x;
+TEST_P(DftZeroRows, SkippingThemGivesTheBitsOfTransformingThem) {
+  const ZeroRowCase& c = GetParam();
+  Plane x(static_cast<std::size_t>(c.W) * c.H, 0.0f);
+  const Plane values = randomPlane(c.W, c.H, 141);
   for (int y = 0; y < c.H; ++y)
-    if (y < c.firstRow || y >= c.endRow)
-      for (int i = 0; i < c.W; ++i) {
-        zeroed[static_cast<std::size_t>(y) * c.W + i] = 0.0f;
-        pruned[static_cast<std::size_t>(y) * c.W + i] = std::numeric_limits<float>::quiet_NaN();
-      }
-  ASSERT_EQ(forward(zeroed, c.W, s.get()), ippStsNoErr);
-  ASSERT_EQ(starfilterDFTFwd_RToPack_RowRange_32f_C1IR(pruned.data(), 4 * c.W, c.firstRow, c.endRow, s.get(), nullptr),
-            ippStsNoErr);
-  EXPECT_EQ(pruned, zeroed);  // equal values: the empty range gives +0 where FFTW may give -0
-  Plane full = randomPlane(c.W, c.H, 131);
-  ASSERT_EQ(forward(full, c.W, s.get()), ippStsNoErr);
-  Plane top = full;
-  ASSERT_EQ(inverse(full, c.W, s.get()), ippStsNoErr);
-  ASSERT_EQ(starfilterDFTInv_PackToR_TopRows_32f_C1IR(top.data(), 4 * c.W, c.topRows, s.get(), nullptr), ippStsNoErr);
-  const std::size_t n = static_cast<std::size_t>(c.topRows) * c.W;
-  EXPECT_TRUE(sameBits(Plane(top.begin(), top.begin() + n), Plane(full.begin(), full.begin() + n)));
+    for (int i = 0; i < c.W; ++i) {
+      float& e = x[static_cast<std::size_t>(y) * c.W + i];
+      if (y < c.valueRows && i < c.valueCols) e = values[static_cast<std::size_t>(y) * c.W + i];
+      else if (c.sparseEvery && i == 0 && y % c.sparseEvery == 0) e = 0.5f;
+      else if ((y + i) % 3 == 0) e = -0.0f;  // zero rows of -0 and +0 alike
+    }
+  tuning().columnHalves = c.columnHalves;
+  SpecPtr s = makeSpec(c.W, c.H);
+  tuning().columnHalves = Tuning::kRule;
+  Plane skipped = x, transformed = x;
+  ASSERT_EQ(forward(skipped, c.W, s.get()), ippStsNoErr);
+  tuning().skipZeroRows = false;
+  ASSERT_EQ(forward(transformed, c.W, s.get()), ippStsNoErr);
+  tuning().skipZeroRows = true;
+  EXPECT_TRUE(sameBits(skipped, transformed));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DftPruned, ::testing::ValuesIn(kPrunedCases), kCaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, DftZeroRows, ::testing::ValuesIn(kZeroRowCases), kCaseName);
+
+// Rows with few values take a direct sum instead of a row transform; both give the spectrum to
+// single-precision rounding. Values at the row's ends and middle, odd and even columns, up to a
+// limit of 16 and one past it (that row must not lose a value), on widths whose half is not a
+// multiple of the sums' step.
+struct SparseRowCase {
+  const char* name;
+  int W, H;
+  std::vector<int> columns;  // of every row's values
+};
+
+const SparseRowCase kSparseRowCases[] = {
+    {"one_value_at_column_0", 752, 16, {0}},
+    {"ends_and_middle", 752, 16, {1, 375, 376, 377, 751}},
+    {"tail_of_half", 1000, 8, {3, 499, 500, 998}},
+    {"at_the_limit", 1000, 8, {0, 7, 64, 65, 100, 101, 222, 300, 301, 499, 500, 640, 700, 800, 998, 999}},
+    {"one_past_the_limit", 1000, 8, {0, 7, 64, 65, 100, 101, 222, 300, 301, 499, 500, 640, 700, 800, 998, 999, 5}},
+};
+
+class DftSparseRows : public ::testing::TestWithParam<SparseRowCase> {};
+
+TEST_P(DftSparseRows, GiveTheSpectrumOfTheRowTransform) {
+  const SparseRowCase& c = GetParam();
+  Plane x(static_cast<std::size_t>(c.W) * c.H, 0.0f);
+  const Plane values = randomPlane(c.W, c.H, 151);
+  for (int y = 0; y < c.H; ++y)
+    for (int i : c.columns) x[static_cast<std::size_t>(y) * c.W + i] = values[static_cast<std::size_t>(y) * c.W + i];
+  tuning().sparseRowLimit = 16;
+  SpecPtr sums = makeSpec(c.W, c.H);
+  tuning().sparseRowLimit = 0;
+  SpecPtr transforms = makeSpec(c.W, c.H);
+  tuning().sparseRowLimit = Tuning::kRule;
+  Plane bySums = x, byTransforms = x;
+  ASSERT_EQ(forward(bySums, c.W, sums.get()), ippStsNoErr);
+  ASSERT_EQ(forward(byTransforms, c.W, transforms.get()), ippStsNoErr);
+  EXPECT_LE(maxAbsDiff(bySums, byTransforms), 1e-6 * maxAbs(byTransforms));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DftSparseRows, ::testing::ValuesIn(kSparseRowCases), kCaseName);
 
 TEST(DftMulPack, SquaresInPlaceAndHonoursRowStepsWiderThanTheRows) {
   const int W = 48, H = 80;
