@@ -56,8 +56,7 @@ void CheckFrame(int layer_width, int layer_height, PF_RationalScale downsample, 
 PF_EntryPointFunc LoadEffect(const std::string& plugin) {
     // dlopen searches the library path for a bare file name; a path names the file itself.
     const std::string path = plugin.find('/') == std::string::npos ? "./" + plugin : plugin;
-    // Like a host, the program keeps the module loaded until it exits: the module holds its last
-    // DFT spec in a static, which unloading would strand.
+    // Like a host, the program keeps the module loaded until it exits.
     static standin::EffectModule* const module = new standin::EffectModule;
     if (!module->entry() && !module->Load(path)) throw RenderError(module->error());
     return module->entry();
