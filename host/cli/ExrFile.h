@@ -5,8 +5,10 @@
 #include <string>
 
 #include "host/cli/Image.h"
+#include "host/cli/OutputFile.h"
 
-// An open OpenEXR file with its header read. Throws ImageError.
+// An open OpenEXR file with its header read. Throws ImageError, and std::bad_alloc when memory
+// runs out.
 class ExrReader {
 public:
     explicit ExrReader(const std::string& path);
@@ -16,7 +18,9 @@ public:
 
     // The data window's size; the depth is always kFloat.
     const ImageInfo& info() const;
-    // Decodes the data window's rows as float RGBA; a file without alpha reads as opaque.
+    // Decodes the data window's rows as float RGBA; a file without alpha reads as opaque. The
+    // rows pass through a buffer of whole chunks of the file (1 to 256 rows, by compression, or
+    // a row of tiles), a few megabytes unless one chunk is bigger.
     void ReadRows(const RowCallback& take);
 
 private:
@@ -24,5 +28,7 @@ private:
     std::unique_ptr<Decoder> decoder_;
 };
 
-// Writes float RGBA rows, uncompressed: the fastest to write and to read back. Throws ImageError.
-void WriteExr(const std::string& path, const ImageInfo& info, const RowCallback& fill);
+// Writes float RGBA rows, uncompressed: the fastest to write and to read back. The file is
+// complete, or an ImageError says why not, only once the OpenEXR output is finished: OpenEXR
+// writes its table of row offsets last and keeps quiet about a failure there.
+void WriteExr(OutputFile& file, const ImageInfo& info, const RowCallback& fill);

@@ -1,15 +1,10 @@
 #include "host/cli/ImageFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <type_traits>
-#include <vector>
 
 #include "host/cli/PixelConversion.h"
 
@@ -24,44 +19,6 @@ std::string Lowercase(std::string s) {
 bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
-
-// Removes the temporary file unless the rename has taken it over.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string& target) {
-        const std::size_t slash = target.find_last_of('/');
-        const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-        const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-        std::string pattern = dir + "." + base + ".XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        const int fd = mkstemp(name.data());
-        if (fd < 0)
-            throw ImageError(target + ": cannot create a file beside it (" +
-                             std::strerror(errno) + ")");
-        // mkstemp makes the file private; give it the permissions a plain create would.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-        close(fd);
-        path_ = name.data();
-    }
-    ~TemporaryFile() {
-        if (!path_.empty()) std::remove(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const std::string& path() const { return path_; }
-    void RenameTo(const std::string& target) {
-        if (std::rename(path_.c_str(), target.c_str()) != 0)
-            throw ImageError(target + ": cannot replace (" + std::strerror(errno) + ")");
-        path_.clear();
-    }
-
-private:
-    std::string path_;
-};
 
 }  // namespace
 
@@ -103,12 +60,12 @@ void ImageReader::ReadRows(const RowCallback& take) {
 
 void WriteImageFile(const std::string& path, FileKind kind, const ImageInfo& info,
                     const RowCallback& fill) {
-    TemporaryFile temporary(path);
+    OutputFile file(path);
     if (kind == FileKind::kPng)
-        WritePng(temporary.path(), info, fill);
+        WritePng(file, info, fill);
     else
-        WriteExr(temporary.path(), info, fill);
-    temporary.RenameTo(path);
+        WriteExr(file, info, fill);
+    file.Commit();
 }
 
 namespace {

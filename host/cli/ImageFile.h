@@ -1,5 +1,11 @@
 // Image files by kind: an input is recognised by its first bytes, an output by its extension.
-// Outputs go to a temporary file beside the target and are renamed over it only when complete.
+// Outputs go to a temporary file beside the target and are renamed over it only when complete
+// (see OutputFile.h).
+//
+// Every reader and writer here throws ImageError, with one line that names the file the user
+// gave, or std::bad_alloc when memory runs out, wherever it runs out: in this program, in libpng
+// and zlib, or in OpenEXR. The caller can then say that memory ran out rather than that the file
+// is damaged.
 #pragma once
 
 #include <memory>
@@ -32,8 +38,8 @@ private:
 };
 
 // Writes `info.height` rows, asked for top first: PNG takes rows of k8 or k16, OpenEXR of
-// kFloat. On any failure the target is left as it was and no temporary file remains. Throws
-// ImageError.
+// kFloat. Every write, flush and close is checked, so a return means the whole file is in
+// place. On any failure the target is left as it was and no temporary file remains.
 void WriteImageFile(const std::string& path, FileKind kind, const ImageInfo& info,
                     const RowCallback& fill);
 

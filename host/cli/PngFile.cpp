@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -18,10 +20,20 @@ constexpr int kStrategy = Z_RLE;
 constexpr int kRowFilter = PNG_FILTER_SUB;
 
 // libpng reports errors by longjmp; these pieces keep every object with a destructor out of the
-// frames it jumps across.
+// frames it jumps across. Its allocations come here too, so that running out of memory is known
+// for what it is: libpng and zlib report it in words of their own, or as a damaged file.
 struct PngMessage {
     char text[200] = {0};
+    bool out_of_memory = false;
 };
+
+png_voidp Allocate(png_structp png, png_alloc_size_t size) {
+    void* block = std::malloc(size);
+    if (!block) static_cast<PngMessage*>(png_get_mem_ptr(png))->out_of_memory = true;
+    return block;
+}
+
+void Release(png_structp, png_voidp block) { std::free(block); }
 
 void OnPngError(png_structp png, png_const_charp message) {
     auto* sink = static_cast<PngMessage*>(png_get_error_ptr(png));
@@ -58,10 +70,12 @@ void SwapToHostOrder(png_structp png) {
 
 struct PngReader::Decoder {
     explicit Decoder(const std::string& path) : path(path), file(OpenForReading(path)) {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
+        png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &message, OnPngError,
+                                       OnPngWarning, &message, Allocate, Release);
         if (png) info_ptr = png_create_info_struct(png);
         if (!png || !info_ptr) {
             png_destroy_read_struct(&png, &info_ptr, nullptr);
+            if (message.out_of_memory) throw std::bad_alloc();
             throw ImageError(path + ": cannot start the PNG decoder");
         }
     }
@@ -114,6 +128,7 @@ struct PngReader::Decoder {
     }
 
     [[noreturn]] void Fail() {
+        if (message.out_of_memory) throw std::bad_alloc();
         if (std::feof(file.get())) throw ImageError(path + ": truncated PNG file");
         throw ImageError(path + ": damaged PNG file (" + message.text + ")");
     }
@@ -147,10 +162,25 @@ void PngReader::ReadRows(const RowCallback& take) {
 
 namespace {
 
+// Every write and flush is checked; the first failure ends the encoding, and the OutputFile
+// keeps its reason.
+void WriteToFile(png_structp png, png_bytep bytes, std::size_t count) {
+    auto* file = static_cast<OutputFile*>(png_get_io_ptr(png));
+    file->Write(bytes, count);
+    if (file->failed()) png_error(png, "write failed");
+}
+
+void FlushFile(png_structp png) {
+    auto* file = static_cast<OutputFile*>(png_get_io_ptr(png));
+    file->Flush();
+    if (file->failed()) png_error(png, "write failed");
+}
+
 class PngEncoder {
 public:
     explicit PngEncoder(PngMessage* message) {
-        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, OnPngError, OnPngWarning);
+        png_ = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, message, OnPngError,
+                                         OnPngWarning, message, Allocate, Release);
         if (png_) info_ = png_create_info_struct(png_);
     }
     ~PngEncoder() { png_destroy_write_struct(&png_, &info_); }
@@ -159,9 +189,9 @@ public:
 
     bool Started() const { return png_ && info_; }
 
-    bool Encode(std::FILE* file, const ImageInfo& image, RowStore& row, const RowCallback& fill) {
+    bool Encode(OutputFile& file, const ImageInfo& image, RowStore& row, const RowCallback& fill) {
         if (setjmp(png_jmpbuf(png_))) return false;
-        png_init_io(png_, file);
+        png_set_write_fn(png_, &file, WriteToFile, FlushFile);
         png_set_compression_strategy(png_, kStrategy);
         png_set_filter(png_, PNG_FILTER_TYPE_BASE, kRowFilter);
         const bool wide = image.depth == FileDepth::k16;
@@ -184,16 +214,15 @@ private:
 
 }  // namespace
 
-void WritePng(const std::string& path, const ImageInfo& info, const RowCallback& fill) {
-    if (info.depth == FileDepth::kFloat) throw ImageError(path + ": PNG holds 8 or 16 bits");
+void WritePng(OutputFile& file, const ImageInfo& info, const RowCallback& fill) {
+    if (info.depth == FileDepth::kFloat)
+        throw ImageError(file.name() + ": PNG holds 8 or 16 bits");
     RowStore row(info.depth, info.width);
-    FilePtr file(std::fopen(path.c_str(), "wb"));
-    if (!file) throw ImageError(path + ": cannot create (" + std::strerror(errno) + ")");
     PngMessage message;
     PngEncoder encoder(&message);
-    if (!encoder.Started()) throw ImageError(path + ": cannot start the PNG encoder");
-    if (!encoder.Encode(file.get(), info, row, fill))
-        throw ImageError(path + ": cannot write PNG (" + message.text + ")");
-    if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
-        throw ImageError(path + ": cannot write (" + std::strerror(errno) + ")");
+    if (encoder.Started() && encoder.Encode(file, info, row, fill)) return;
+    if (file.failed()) file.ThrowWriteError();
+    if (message.out_of_memory) throw std::bad_alloc();
+    if (!encoder.Started()) throw ImageError(file.name() + ": cannot start the PNG encoder");
+    throw ImageError(file.name() + ": cannot write PNG (" + message.text + ")");
 }

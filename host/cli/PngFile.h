@@ -6,8 +6,10 @@
 #include <string>
 
 #include "host/cli/Image.h"
+#include "host/cli/OutputFile.h"
 
-// An open PNG file with its header read. Throws ImageError.
+// An open PNG file with its header read. Throws ImageError, and std::bad_alloc when memory runs
+// out, libpng's own allocations included.
 class PngReader {
 public:
     explicit PngReader(const std::string& path);
@@ -26,5 +28,5 @@ private:
 };
 
 // Writes RGBA rows of `info.depth` (k8 or k16) for speed at a modest cost in size: the sub
-// filter on every row and zlib's run-length strategy. Throws ImageError.
-void WritePng(const std::string& path, const ImageInfo& info, const RowCallback& fill);
+// filter on every row and zlib's run-length strategy. Throws ImageError, and std::bad_alloc.
+void WritePng(OutputFile& file, const ImageInfo& info, const RowCallback& fill);

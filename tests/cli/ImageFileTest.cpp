@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <OpenEXR/ImfRgbaFile.h>
+#include <OpenEXR/ImfTiledRgbaFile.h>
 
 #include <algorithm>
 #include <limits>
@@ -103,6 +104,43 @@ TEST(ImageFile, ReadsEveryLayoutAsRgba) {
     const Image half = ReadImage(dir / "half.exr");
     EXPECT_EQ(half.depth, FileDepth::kFloat);
     EXPECT_EQ(half.rgba, (std::vector<float>{0.5f, 2.0f, 0.0f, 1.0f, 1, 1, 1, 1}));
+}
+
+// Wide enough that a pass holds a few rows, so passes meet chunks of every size; the data window
+// starts off the origin, where the chunks start.
+TEST(ImageFile, ReadsOpenExrInPassesOfWholeChunks) {
+    const int width = 20000, height = 37;
+    const Imath::Box2i window({2, -3}, {width + 1, height - 4});
+    std::vector<Imf::Rgba> pixels;
+    std::vector<float> expected;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            pixels.emplace_back(float(y), float(x % 64), 0.25f, 0.5f);
+            expected.insert(expected.end(), {float(y), float(x % 64), 0.25f, 0.5f});
+        }
+    const Imf::Rgba* origin = pixels.data() - window.min.x - window.min.y * width;
+    const struct {
+        Imf::Compression compression;
+        int tile_rows;  // 0: scan lines
+    } cases[] = {{Imf::NO_COMPRESSION, 0}, {Imf::ZIP_COMPRESSION, 0}, {Imf::PIZ_COMPRESSION, 0},
+                 {Imf::ZIP_COMPRESSION, 5}};
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.compression) + " " + std::to_string(c.tile_rows));
+        Imf::Header header(window, window);
+        header.compression() = c.compression;
+        if (c.tile_rows) {
+            Imf::TiledRgbaOutputFile file((dir / "in.exr").c_str(), header, Imf::WRITE_RGBA, 64,
+                                          c.tile_rows, Imf::ONE_LEVEL);
+            file.setFrameBuffer(origin, 1, width);
+            file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
+        } else {
+            Imf::RgbaOutputFile file((dir / "in.exr").c_str(), header, Imf::WRITE_RGBA);
+            file.setFrameBuffer(origin, 1, width);
+            file.writePixels(height);
+        }
+        EXPECT_TRUE(ReadImage(dir / "in.exr").rgba == expected);
+    }
 }
 
 TEST(ImageFile, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
