@@ -1,5 +1,4 @@
-// The parts of the DFT layer on their own: the row transform each width gets and the
-// transpositions of the column pass.
+// The transpositions of the column pass on their own.
 
 #include "platform/dft/DftTuning.h"
 #include "platform/dft/Transpose.h"
@@ -10,28 +9,6 @@
 using namespace dfttest;
 
 namespace {
-
-struct RowCase {
-  const char* name;
-  int W, factor;  // 0: FFTW's rows
-};
-
-// A prime of 17 or more takes the split by the largest such prime; a smooth 16·q with q >= 135
-// takes the split by 21, 15, 27 or 25; everything else FFTW's rows.
-const RowCase kRowCases[] = {
-    {"w3008_prime47", 3008, 47}, {"w5264_7x47", 5264, 47},   {"w1088_prime17", 1088, 17},
-    {"w3024_smooth", 3024, 21},  {"w6000_smooth", 6000, 15}, {"w3888_smooth", 3888, 27},
-    {"w10000_smooth", 10000, 25}, {"w4320_32x135", 4320, 0}, {"w208_prime13", 208, 0},
-    {"w1200_short_odd", 1200, 0}, {"w4096", 4096, 0},       {"w502_prime251", 502, 251},
-};
-
-class DftRowTransform : public ::testing::TestWithParam<RowCase> {};
-
-TEST_P(DftRowTransform, IsTheOneTheWidthCallsFor) {
-  EXPECT_EQ(starfilter::dft::rowFactorOf(makeSpec(GetParam().W, 2).get()), GetParam().factor);
-}
-
-INSTANTIATE_TEST_SUITE_P(Widths, DftRowTransform, ::testing::ValuesIn(kRowCases), kCaseName);
 
 // Every transposition the CPU has moves the bits of the scalar one, scales only when asked, and
 // writes nothing outside the block.

@@ -236,13 +236,13 @@ TEST(EffectSmartPreRender, ChecksTheLayerOutAndClaimsTheWholeLayer) {
     const std::vector<std::string> all = {"checkout_param", "checkout_layer", "checkin_param"};
     const std::vector<std::string> without_layer = {all[0], all[2]};
     struct Row { const char* name; A_long width; PF_RationalScale x, y; A_long right, bottom;
-                 Callback failing; };
-    // The last three rows fail the Type checkout, the layer checkout and the Type check-in.
-    for (const Row& row : {Row{"full resolution", 1920, {1, 1}, {1, 1}, 1920, 1080, kNone},
-                           Row{"half, odd width truncates", 1921, {1, 2}, {1, 2}, 960, 540, kNone},
-                           Row{"half height", 1920, {1, 1}, {1, 2}, 1920, 540, kOut},
-                           Row{"low 32 bits", 4096, {1 << 20, 1}, {1, 1}, 0, 1080, kLayer},
-                           Row{"unsigned division", 10, {-1, 2}, {1, 1}, 2147483643, 1080, kIn}}) {
+                 Callback failing, failing_later; };
+    // A checkout's 7 goes before the Type check-in's 9, which is made all the same.
+    for (const Row& row : {Row{"full resolution", 1920, {1, 1}, {1, 1}, 1920, 1080, kNone, kNone},
+                           Row{"half, odd width truncates", 1921, {1, 2}, {1, 2}, 960, 540, kNone, kNone},
+                           Row{"half height", 1920, {1, 1}, {1, 2}, 1920, 540, kOut, kIn},
+                           Row{"low 32 bits", 4096, {1 << 20, 1}, {1, 1}, 0, 1080, kLayer, kIn},
+                           Row{"unsigned division", 10, {-1, 2}, {1, 1}, 2147483643, 1080, kNone, kIn}}) {
         EffectHost host;
         SCOPED_TRACE(row.name);
         host.in_data().width = row.width, host.in_data().height = 1080;
@@ -251,7 +251,8 @@ TEST(EffectSmartPreRender, ChecksTheLayerOutAndClaimsTheWholeLayer) {
         host.request().field = 2, host.request().channel_mask = 0x7;
         host.pre_render_output().flags = 0x4;
         host.FailCall(row.failing, 1, 7);
-        EXPECT_EQ(host.SmartPreRender(), row.failing == kNone ? 0 : 7);
+        host.FailCall(row.failing_later, 1, 9);
+        EXPECT_EQ(host.SmartPreRender(), row.failing != kNone ? 7 : row.failing_later != kNone ? 9 : 0);
         const PF_PreRenderOutput& out = host.pre_render_output();
         EXPECT_EQ(Corners(out.result_rect), (std::array<A_long, 4>{0, 0, row.right, row.bottom}));
         EXPECT_EQ(Corners(out.max_result_rect), Corners(out.result_rect));
@@ -318,6 +319,14 @@ Arrange Withhold(const char* suite) {
     return [=](HostStandIn& h) { h.SetSuiteAnswer(suite, 2, {false, 0}); };
 }
 
+// The nth check-in fails with 9 as well, after the failure `earlier` arranges: the earlier code wins.
+Arrange AndCheckinFails(Arrange earlier, int nth) {
+    return [=](HostStandIn& h) {
+        earlier(h);
+        h.FailCall(Callback::kCheckinParam, nth, 9);
+    };
+}
+
 // A parameter checkout that throws what is not an integer code (those: ThrowFromCall).
 PF_Err ThrowBadCast(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_ParamDef*) {
     throw std::bad_cast();
@@ -329,15 +338,16 @@ TEST(EffectSmartRender, FailureHandling) {
                  bool rendered = false; const char* message = ""; };
     const char* kLoad = "Couldn't load suite.";
     const Row rows[] = {
-        {"pixel checkout", Fail(Callback::kCheckoutLayerPixels, 1, 7), 7, {0, 0, 0}},
-        {"output checkout", Fail(Callback::kCheckoutOutput, 1, 7), 7, {0, 0, 0}},
-        {"sixth parameter checkout", Fail(Callback::kCheckoutParam, 6, 7), 7, {6, 0, 0}},
-        {"third check-in", Fail(Callback::kCheckinParam, 3, 9), 9, {11, 2, 1}, true},
+        {"pixel checkout, last check-in", AndCheckinFails(Fail(Callback::kCheckoutLayerPixels, 1, 7), 11), 7, {0, 0, 0}},
+        {"output checkout, first check-in", AndCheckinFails(Fail(Callback::kCheckoutOutput, 1, 7), 1), 7, {0, 0, 0}},
+        {"sixth parameter checkout, third check-in", AndCheckinFails(Fail(Callback::kCheckoutParam, 6, 7), 3), 7, {6, 0, 0}},
+        {"third check-in alone", Fail(Callback::kCheckinParam, 3, 9), 9, {11, 2, 1}, true},
         {"no input pixels", [](auto& h) { h.SetInputWorldNull(true); }, 0, {11, 0, 0}},
         {"no basic suite", [](auto& h) { h.SetBasicSuiteMissing(true); }, 516, {11, 0, 0}},
-        {"no World suite", Withhold("PF World Suite"), 516, {11, 1, 0}, false, kLoad},
-        {"format query", Fail(Callback::kGetPixelFormat, 1, 8), 8, {11, 1, 0}},
-        {"no Param Utils suite", Withhold("PF Param Utils Suite"), 516, {11, 2, 0}, true, kLoad},
+        {"no World suite, first check-in", AndCheckinFails(Withhold("PF World Suite"), 1), 516, {11, 1, 0}, false, kLoad},
+        {"format query, first check-in", AndCheckinFails(Fail(Callback::kGetPixelFormat, 1, 8), 1), 8, {11, 1, 0}},
+        {"no Param Utils suite, fourth check-in", AndCheckinFails(Withhold("PF Param Utils Suite"), 4), 516, {11, 2, 0},
+         true, kLoad},
         {"unknown pixel format", [](auto& h) { h.SetReportedPixelFormat(0x1234); }, 0, {11, 2, 1}},
         {"bad_cast thrown", [](auto& h) { h.in_data().inter.checkout_param = &ThrowBadCast; },
          PF_Err_INTERNAL_STRUCT_DAMAGED, {0, 0, 0}},

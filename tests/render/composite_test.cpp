@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -58,6 +59,42 @@ TEST(Composite, BlendsClampsAndPassesFloatThrough) {
         g_BlendOriginal = k.blendOriginal;
         g_BlendEffect = k.blendEffect;
         EXPECT_TRUE(WritesGrey(k.format, k.source, k.effect, k.inside, k.expected)) << k.name;
+    }
+}
+
+// Output (0, 0) lies left of the input, (1, 0) on its one pixel; the red, green and blue written
+// there, outside first.
+template <class Pixel>
+std::array<float, 6> CompositeTwo(PF_PixelFormat format, const float source[3], const float effect[6]) {
+    using C = decltype(Pixel::red);
+    TestWorld<Pixel> in(1, 1), out(2, 1);
+    in.at(0, 0) = Pixel{C(1), C(source[0]), C(source[1]), C(source[2])};
+    g_XOffset = 1;
+    CompositeOutput(in.world(), out.world(), format, effect);
+    const Pixel o = out.at(0, 0), i = out.at(1, 0);
+    return {float(o.red), float(o.green), float(o.blue), float(i.red), float(i.green), float(i.blue)};
+}
+
+// Effect element 0 goes to red, 1 to green, 2 to blue, and each source channel to its own, in
+// every format and on both sides of the input's edge. Square roots of these effect values are
+// exact: 0.25, 0.0625, 0.5625 and 0.140625 give 127, 63, 191 and 95 in 8 bits, 16383, 8191, 24575
+// and 12287 in 16 bits; a source channel C alone comes back as C − 1 (32768 as 32767).
+TEST(Composite, EveryComponentReachesItsOwnChannel) {
+    RestoreDefaultRenderSettings();
+    g_BlendOriginal = 1, g_BlendEffect = 1;
+    const struct { PF_PixelFormat format; float source[3], effect[6]; std::array<float, 6> expected; } rows[] = {
+        {k8, {10, 200, 77}, {0.25f, 0.0625f, 0.5625f, 0, 0, 0}, {127, 63, 191, 9, 199, 76}},
+        {k8, {0, 0, 0}, {0.5625f, 0.140625f, 0.0625f, 0.0625f, 0.5625f, 0.25f}, {191, 95, 63, 63, 191, 127}},
+        {k16, {1000, 32768, 7}, {0.0625f, 0.5625f, 0.25f, 0, 0, 0}, {8191, 24575, 16383, 999, 32767, 6}},
+        {k16, {0, 0, 0}, {0.140625f, 0.25f, 0.5625f, 0.5625f, 0.0625f, 0.140625f}, {12287, 16383, 24575, 24575, 8191, 12287}},
+        {kF, {0.5f, 1.5f, -2}, {0.5f, -0.25f, 2, 0, 0, 0}, {0.5f, -0.25f, 2, 0.5f, 1.5f, -2}},
+        {kF, {0, 0, 0}, {3, 0.125f, -1, -4, 0.75f, 6}, {3, 0.125f, -1, -4, 0.75f, 6}},
+    };
+    for (const auto& k : rows) {
+        const std::array<float, 6> written = k.format == k8    ? CompositeTwo<PF_Pixel8>(k.format, k.source, k.effect)
+                                             : k.format == k16 ? CompositeTwo<PF_Pixel16>(k.format, k.source, k.effect)
+                                                               : CompositeTwo<PF_PixelFloat>(k.format, k.source, k.effect);
+        EXPECT_EQ(written, k.expected) << k.format << " " << k.source[0] << " " << k.effect[0];
     }
 }
 

@@ -4,8 +4,9 @@
 // a short separate program that follows the written rules and nothing else (a0 and the running
 // angle sums in single precision, fmod by 3.14f widened to double, sine and cosine of each angle in
 // double precision, then ceilf((float)(L cos θ) - 0.5f) and ceilf((float)(aspect L sin θ) - 0.5f)).
-// Their angles were picked by that program so that each row pins a rule a slip would break: an end
-// coordinate that lies exactly on a half, an angle whose last bit moves an end point.
+// Their angles were picked so that each row pins a rule a slip would break: an end coordinate that
+// lies exactly on a half, an angle whose last bit moves an end point.
+// It is endpoint_tables.cpp here; `starfilter_endpoint_tables kernel_test.cpp` reprints and checks them.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -110,6 +110,33 @@ TEST(Rays, FarEndFirstWrappingAndDegenerateRays) {
     EXPECT_EQ(vertical.NonZero(), 12);
 }
 
+// A fractional start moves no step: the position starts at the start's own minor coordinate,
+// whatever the gradient and the fraction of its major one. Offsets are from (x0, y0) as passed.
+TEST(Rays, FractionalStartIsNotCorrected) {
+    DefaultRaySettings();
+    const struct { const char* name; bool xMajor; float x0, y0, x1, y1; int first[5][2]; float weight[5]; int a[5], b[5]; } rows[] = {
+        // x-major, g = 0.5: rows k and k + 1 of columns 0 to 4.
+        {"shallow", true, 0.75f, 0.25f, 4.75f, 2.25f, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}, {0.25f, 0.75f, 0.25f, 0.75f, 0.25f},
+         {-1, 0, 1, 2, 3}, {0, 0, 1, 1, 2}},
+        // y-major from the far end (0.25, 0.5), g = 0.25: columns k and k + 1 of rows 0 to 4.
+        {"steep, far end first", false, 1.25f, 4.5f, 0.25f, 0.5f, {{0, 0}, {0, 1}, {0, 2}, {1, 3}, {1, 4}}, {0.25f, 0.5f, 0.75f, 0.0f, 0.25f},
+         {-1, -1, -1, 0, 0}, {-5, -4, -3, -2, -1}},
+    };
+    for (const auto& row : rows) {
+        Plane plane;
+        plane.Ray(row.x0, row.y0, row.x1, row.y1, 2, 0.5f);
+        int drawn = 0;
+        for (int i = 0; i < 5; ++i) {
+            const int x = row.first[i][0], y = row.first[i][1];
+            const float value = RayColorComponent(row.a[i], row.b[i], 2) * 0.5f, w = row.weight[i];
+            const float second = row.xMajor ? plane.at(x, y + 1) : plane.at(x + 1, y);
+            EXPECT_TRUE(plane.at(x, y) == (1.0f - w) * value && second == w * value) << row.name << " step " << i;
+            drawn += 1 + (w > 0.0f);
+        }
+        EXPECT_EQ(plane.NonZero(), drawn) << row.name;
+    }
+}
+
 // Rays merge by maximum: drawing twice or in any order gives the same plane; brighter cells stay.
 TEST(Rays, MergeByMaximumAndHalfLengthFactor) {
     DefaultRaySettings();
