@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -32,6 +33,11 @@ constexpr A_long kServedSuiteVersion = 2;
 constexpr PF_ChannelMask kAllChannels = 0xF;
 
 }  // namespace
+
+bool PlacementFits(A_long left, A_long top, A_long width, A_long height) {
+    constexpr std::int64_t kMost = INT32_MAX;
+    return std::int64_t{left} + width <= kMost && std::int64_t{top} + height <= kMost;
+}
 
 const char* CallbackName(Callback callback) {
     return kCallbackNames[static_cast<int>(callback)];
@@ -196,7 +202,10 @@ struct HostStandIn::Callbacks {
         if (index != 0) return call.result = PF_Err_INVALID_INDEX;
         const A_long left = host->input_offset_x_;
         const A_long top = host->input_offset_y_;
-        const PF_LRect rect{left, top, left + host->input_->width(), top + host->input_->height()};
+        const A_long width = host->input_->width(), height = host->input_->height();
+        if (!PlacementFits(left, top, width, height))
+            return call.result = PF_Err_INTERNAL_STRUCT_DAMAGED;
+        const PF_LRect rect{left, top, left + width, top + height};
         *result = PF_CheckoutResult{};
         result->result_rect = rect;
         result->max_result_rect = host->checkout_max_rect_.value_or(rect);

@@ -41,6 +41,10 @@ PixelDepth OutputDepthFor(PixelDepth input_depth);
 // the host computes the downsampled layer.
 A_long DownsampledSize(A_long size, PF_RationalScale scale);
 
+// Whether a width × height layer with its top-left at (left, top) has its right and bottom
+// edges, which PF_LRect holds in 32 bits, within reach.
+bool PlacementFits(A_long left, A_long top, A_long width, A_long height);
+
 // ---------------------------------------------------------------------------------------------
 // An effect world with its own pixel buffer.
 
@@ -216,6 +220,8 @@ public:
     PF_RenderRequest& request() { return request_; }
     void SetRequestRect(const PF_LRect& rect) { request_.rect = rect; }
     // Where the layer checkout says the input lies within the output (its result rectangle).
+    // A placement whose rectangle 32 bits cannot hold fails the checkout with
+    // PF_Err_INTERNAL_STRUCT_DAMAGED.
     void SetInputOffset(A_long x, A_long y);
     // The layer checkout's max result rectangle; by default (nullopt) its result rectangle.
     void SetCheckoutMaxResultRect(std::optional<PF_LRect> rect) { checkout_max_rect_ = rect; }

@@ -1,6 +1,7 @@
 #include "host/cli/RenderJob.h"
 
 #include <algorithm>
+#include <cstring>
 
 bool FrameFitsEffect(std::int64_t width, std::int64_t height) {
     if (width < 1 || height < 1) return false;
@@ -21,14 +22,44 @@ int DownsampledSide(int size, PF_RationalScale scale) {
     return standin::DownsampledSize(size, scale);
 }
 
-void Require(PF_Err err, const char* command, const standin::HostStandIn& host) {
+struct ErrorWords {
+    PF_Err code;
+    const char* words;
+};
+
+// The codes of the host interface other than out of memory, and this host's own for a suite it
+// does not offer; any other code is a host callback's, passed on by the effect.
+constexpr ErrorWords kEffectErrors[] = {
+    {PF_Err_INTERNAL_STRUCT_DAMAGED, "the effect failed internally"},
+    {PF_Err_INVALID_INDEX, "the effect asked for a parameter or layer that does not exist"},
+    {PF_Err_UNRECOGNIZED_PARAM_TYPE, "the effect met a parameter type it does not know"},
+    {PF_Err_INVALID_CALLBACK, "the effect found a host callback missing"},
+    {PF_Err_BAD_CALLBACK_PARAM, "the effect met a bad callback parameter or a missing host suite"},
+    {standin::HostStandIn::kSuiteNotFound, "the host lacks a suite the effect needs"},
+};
+
+std::string EffectErrorWords(PF_Err err) {
+    for (const ErrorWords& e : kEffectErrors)
+        if (e.code == err) return e.words;
+    return "the effect passed on a host callback's error";
+}
+
+// The effect's own message, when it asks for one to be shown, on the same line.
+std::string EffectMessage(const PF_OutData& out) {
+    if (!(out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE)) return "";
+    std::string message(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg));
+    std::replace_if(message.begin(), message.end(), [](char c) { return c == '\n' || c == '\r'; },
+                    ' ');
+    return message.empty() ? "" : ": " + message;
+}
+
+void Require(PF_Err err, const char* command, standin::HostStandIn& host) {
     if (err == PF_Err_NONE) return;
-    std::string message = std::string("the effect returned error ") + std::to_string(err) +
-                          " from " + command;
-    const PF_OutData& out = const_cast<standin::HostStandIn&>(host).out_data();
-    if ((out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) && out.return_msg[0])
-        message += std::string(": ") + out.return_msg;
-    throw RenderError(message);
+    if (err == PF_Err_OUT_OF_MEMORY)
+        throw RenderError(NotEnoughMemory(
+            RenderTask(host.output().width(), host.output().height(), host.layer().depth)));
+    throw RenderError(EffectErrorWords(err) + " (error " + std::to_string(err) +
+                      ") during " + command + EffectMessage(host.out_data()));
 }
 
 void SetParameters(standin::HostStandIn& host, const EffectValues& values) {
@@ -41,6 +72,13 @@ void SetParameters(standin::HostStandIn& host, const EffectValues& values) {
 
 }  // namespace
 
+std::string NotEnoughMemory(const std::string& task) { return "not enough memory to " + task; }
+
+std::string RenderTask(int width, int height, standin::PixelDepth depth) {
+    return "render " + std::to_string(width) + " × " + std::to_string(height) + " at " +
+           std::to_string(standin::TraitsOf(depth).bitdepth) + " bits";
+}
+
 void CheckFrame(int layer_width, int layer_height, PF_RationalScale downsample, int* width,
                 int* height) {
     *width = DownsampledSide(layer_width, downsample);
@@ -51,6 +89,13 @@ void CheckFrame(int layer_width, int layer_height, PF_RationalScale downsample, 
     if (!FrameFitsEffect(*width, *height))
         throw RenderError("the " + size +
                           " frame is too large for the effect (at most 11584x11584 square)");
+}
+
+void CheckPlacement(A_long x, A_long y, int width, int height) {
+    if (!standin::PlacementFits(x, y, width, height))
+        throw RenderError("--offset " + std::to_string(x) + "," + std::to_string(y) +
+                          " places the " + std::to_string(width) + "x" + std::to_string(height) +
+                          " frame beyond 32-bit coordinates");
 }
 
 PF_EntryPointFunc LoadEffect(const std::string& plugin) {

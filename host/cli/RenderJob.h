@@ -25,6 +25,14 @@ bool FrameFitsEffect(std::int64_t width, std::int64_t height);
 void CheckFrame(int layer_width, int layer_height, PF_RationalScale downsample, int* width,
                 int* height);
 
+// A placement of the input, --offset X,Y, whose far edges 32 bits can hold. Throws RenderError.
+void CheckPlacement(A_long x, A_long y, int width, int height);
+
+// "not enough memory to " + task, the one line that says memory ran out and what for.
+std::string NotEnoughMemory(const std::string& task);
+// "render 4000 × 4000 at 16 bits": the frame and the depth the effect renders in.
+std::string RenderTask(int width, int height, standin::PixelDepth depth);
+
 // The module's entry point, loaded once per process (later calls reuse it). Throws RenderError.
 PF_EntryPointFunc LoadEffect(const std::string& plugin);
 
@@ -37,5 +45,6 @@ standin::LayerSettings LayerFor(const RenderOptions& options, int layer_width, i
                                 standin::PixelDepth depth);
 
 // Runs global setup, parameter setup, smart pre-render and smart render with the options'
-// values on the layer in host.input(); the frame is then in host.output(). Throws RenderError.
+// values on the layer in host.input(); the frame is then in host.output(). Throws RenderError
+// naming the effect's error code in words, or saying that memory ran out.
 void RenderFrame(standin::HostStandIn& host, const RenderOptions& options);

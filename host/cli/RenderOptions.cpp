@@ -2,10 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
-#include <climits>
-#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <numeric>
 #include <sstream>
 #include <vector>
 
@@ -28,13 +27,54 @@ std::string Number(double v) {
     return out.str();
 }
 
-bool ToLong(const std::string& text, long long* value) {
-    if (text.empty() || text.find_first_of(" \t") != std::string::npos) return false;
-    errno = 0;
-    char* end = nullptr;
-    *value = std::strtoll(text.c_str(), &end, 10);
-    return errno == 0 && end && *end == '\0';
+bool SkipDigits(const char*& p) {
+    const char* const start = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    return p != start;
 }
+
+void SkipSign(const char*& p) {
+    if (*p == '+' || *p == '-') ++p;
+}
+
+// [+-]digits
+bool IsDecimalInteger(const std::string& text) {
+    const char* p = text.c_str();
+    SkipSign(p);
+    return SkipDigits(p) && *p == '\0';
+}
+
+// [+-]digits[.digits][e[+-]digits], the whole or the fractional digits may be left out
+bool IsDecimalReal(const std::string& text) {
+    const char* p = text.c_str();
+    SkipSign(p);
+    const bool whole = SkipDigits(p);
+    const bool fraction = *p == '.' && SkipDigits(++p);
+    if (!whole && !fraction) return false;
+    if (*p == 'e' || *p == 'E') {
+        SkipSign(++p);
+        if (!SkipDigits(p)) return false;
+    }
+    return *p == '\0';
+}
+
+}  // namespace
+
+// strtoll and strtod take more than decimals (spaces, hexadecimal, "inf"), so the text is
+// checked first; their results at the ends of the range are then the right ones to check.
+bool ReadInteger(const std::string& text, long long* value) {
+    if (!IsDecimalInteger(text)) return false;
+    *value = std::strtoll(text.c_str(), nullptr, 10);
+    return true;
+}
+
+bool ReadReal(const std::string& text, double* value) {
+    if (!IsDecimalReal(text)) return false;
+    *value = std::strtod(text.c_str(), nullptr);
+    return true;
+}
+
+namespace {
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -64,7 +104,7 @@ std::string StarTypeList() {
 
 int ParseStarType(const std::string& option, const std::string& text) {
     long long number = 0;
-    if (ToLong(text, &number)) {
+    if (ReadInteger(text, &number)) {
         if (number >= 1 && number <= static_cast<long long>(kStarTypes.size()))
             return static_cast<int>(number);
         throw OptionError(option + ": " + text + " is outside 1 to 12");
@@ -85,10 +125,8 @@ int ParseAlphaMode(const std::string& option, const std::string& text) {
 }
 
 double ParseSlider(const SliderSpec& slider, const std::string& text) {
-    errno = 0;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || errno != 0 || !end || *end != '\0' || !std::isfinite(value))
+    double value = 0;
+    if (!ReadReal(text, &value))
         throw OptionError(std::string(slider.flag) + ": " + Quoted(text) + " is not a number");
     if (value < slider.min || value > slider.max)
         throw OptionError(std::string(slider.flag) + ": " + text + " is outside " +
@@ -102,7 +140,7 @@ PF_Pixel ParseColor(const std::string& option, const std::string& text) {
     if (parts.size() != 3)
         throw OptionError(option + ": " + Quoted(text) + " is not R,G,B");
     for (int c = 0; c < 3; ++c) {
-        if (!ToLong(parts[c], &rgb[c]))
+        if (!ReadInteger(parts[c], &rgb[c]))
             throw OptionError(option + ": " + Quoted(text) + " is not R,G,B");
         if (rgb[c] < 0 || rgb[c] > 255)
             throw OptionError(option + ": " + parts[c] + " is outside 0 to 255");
@@ -115,19 +153,25 @@ PF_RationalScale ParseRatio(const std::string& option, const std::string& text,
                             bool at_most_one) {
     const auto parts = Split(text, '/');
     long long num = 0, den = 0;
-    if (parts.size() != 2 || !ToLong(parts[0], &num) || !ToLong(parts[1], &den))
+    if (parts.size() != 2 || !ReadInteger(parts[0], &num) || !ReadInteger(parts[1], &den))
         throw OptionError(option + ": " + Quoted(text) + " is not NUM/DEN");
-    if (num < 1 || den < 1 || num > INT32_MAX || den > INT32_MAX)
+    if (num < 1 || den < 1)
         throw OptionError(option + ": " + text + " needs a positive NUM and DEN");
     if (at_most_one && num > den)
         throw OptionError(option + ": " + text + " is above 1/1");
+    // The host hands the ratio on in lowest terms: the effect multiplies sizes by NUM in 32 bits.
+    const long long common = std::gcd(num, den);
+    num /= common;
+    den /= common;
+    if (num > INT32_MAX || den > INT32_MAX)
+        throw OptionError(option + ": " + text + " needs NUM and DEN within 32 bits");
     return PF_RationalScale{static_cast<A_long>(num), static_cast<A_u_long>(den)};
 }
 
 std::pair<A_long, A_long> ParseOffset(const std::string& option, const std::string& text) {
     const auto parts = Split(text, ',');
     long long x = 0, y = 0;
-    if (parts.size() != 2 || !ToLong(parts[0], &x) || !ToLong(parts[1], &y))
+    if (parts.size() != 2 || !ReadInteger(parts[0], &x) || !ReadInteger(parts[1], &y))
         throw OptionError(option + ": " + Quoted(text) + " is not X,Y");
     if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX)
         throw OptionError(option + ": " + text + " is outside the 32-bit range");

@@ -34,12 +34,18 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
+// Numbers as every option reads them: decimal only, no spaces, an optional sign; a real may have
+// a fraction and an exponent. False for anything else. A number beyond the type's reach still
+// reads, saturated or rounded to zero, so that the option's range check can name it.
+bool ReadInteger(const std::string& text, long long* value);
+bool ReadReal(const std::string& text, double* value);
+
 // Value parsers, each throwing OptionError naming `option`.
 int ParseStarType(const std::string& option, const std::string& text);  // 1..12 or a name
 int ParseAlphaMode(const std::string& option, const std::string& text);
 double ParseSlider(const SliderSpec& slider, const std::string& text);
 PF_Pixel ParseColor(const std::string& option, const std::string& text);  // R,G,B, alpha 255
-// NUM/DEN, both positive; `at_most_one` also asks NUM <= DEN.
+// NUM/DEN, both positive, in lowest terms; `at_most_one` also asks NUM <= DEN.
 PF_RationalScale ParseRatio(const std::string& option, const std::string& text, bool at_most_one);
 std::pair<A_long, A_long> ParseOffset(const std::string& option, const std::string& text);
 standin::PixelDepth ParseDepth(const std::string& option, const std::string& text);

@@ -35,22 +35,35 @@ int Fail(const std::string& message) {
 }
 
 // The pixels go from the input file straight into the host's input world and from its output
-// world straight into the output file, a row at a time.
+// world straight into the output file, a row at a time. Running out of memory is reported with
+// what the run was doing at the time.
 int Run(const RenderOptions& options) {
-    const FileKind output_kind = OutputKindOf(options.output);
-    ImageReader input(options.input);
-    const ImageInfo layer = input.info();
-    ImageInfo frame{0, 0, OutputDepth(output_kind, layer.depth)};
-    CheckFrame(layer.width, layer.height, options.downsample, &frame.width, &frame.height);
+    const std::string reading = "read " + options.input;
+    std::string task = reading;
+    try {
+        const FileKind output_kind = OutputKindOf(options.output);
+        ImageReader input(options.input);
+        const ImageInfo layer = input.info();
+        ImageInfo frame{0, 0, OutputDepth(output_kind, layer.depth)};
+        CheckFrame(layer.width, layer.height, options.downsample, &frame.width, &frame.height);
+        CheckPlacement(options.offset_x, options.offset_y, frame.width, frame.height);
 
-    const std::string plugin =
-        options.plugin.empty() ? ExecutableDirectory() + "/ZuravoVadev.so" : options.plugin;
-    const standin::PixelDepth depth = options.depth.value_or(DefaultDepthFor(layer.depth));
-    standin::HostStandIn host(LoadEffect(plugin),
-                              LayerFor(options, layer.width, layer.height, depth));
-    input.ReadRows(IntoWorld(host.input(), layer));
-    RenderFrame(host, options);
-    WriteImageFile(options.output, output_kind, frame, OutOfWorld(host.output(), frame.depth));
+        const std::string plugin =
+            options.plugin.empty() ? ExecutableDirectory() + "/ZuravoVadev.so" : options.plugin;
+        const standin::PixelDepth depth = options.depth.value_or(DefaultDepthFor(layer.depth));
+        const std::string rendering = RenderTask(frame.width, frame.height, depth);
+        task = rendering;
+        standin::HostStandIn host(LoadEffect(plugin),
+                                  LayerFor(options, layer.width, layer.height, depth));
+        task = reading;
+        input.ReadRows(IntoWorld(host.input(), layer));
+        task = rendering;
+        RenderFrame(host, options);
+        task = "write " + options.output;
+        WriteImageFile(options.output, output_kind, frame, OutOfWorld(host.output(), frame.depth));
+    } catch (const std::bad_alloc&) {
+        return Fail(NotEnoughMemory(task));
+    }
     return 0;
 }
 

@@ -5,11 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "host/cli/ImageFile.h"
+#include "host/cli/RenderOptions.h"
 
 namespace {
 
@@ -118,19 +119,41 @@ void Skyline(Canvas& canvas, Random& random, int horizon) {
         canvas.Glow(x, street - std::max(2, canvas.height() / 20), 1.5f, lamp);
 }
 
+constexpr const char kUsage[] =
+    "usage: starfilter-make-sample OUTPUT.png [WIDTH HEIGHT]\n"
+    "Writes a night scene of WIDTH x HEIGHT pixels (16 to 8192 a side, default 640 x 360) as an\n"
+    "8-bit PNG.\n";
+
+int UsageError(const std::string& problem) {
+    std::fprintf(stderr, "starfilter-make-sample: %s (see --help)\n", problem.c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 4) {
-        std::fprintf(stderr, "usage: starfilter-make-sample OUTPUT.png [WIDTH HEIGHT]\n");
-        return 2;
+    std::vector<std::string> operands;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        long long number = 0;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        // A negative size is a size, not an option.
+        if (arg.size() > 1 && arg[0] == '-' && !ReadInteger(arg, &number))
+            return UsageError("unknown option " + arg);
+        operands.push_back(arg);
     }
-    const int width = argc == 4 ? std::atoi(argv[2]) : 640;
-    const int height = argc == 4 ? std::atoi(argv[3]) : 360;
-    if (width < 16 || height < 16 || width > 8192 || height > 8192) {
-        std::fprintf(stderr, "starfilter-make-sample: the size must be 16 to 8192 a side\n");
-        return 2;
-    }
+    if (operands.size() != 1 && operands.size() != 3)
+        return UsageError("give OUTPUT.png, or OUTPUT.png WIDTH HEIGHT");
+    long long size[2] = {640, 360};
+    for (std::size_t i = 1; i < operands.size(); ++i)
+        if (!ReadInteger(operands[i], &size[i - 1]))
+            return UsageError("'" + operands[i] + "' is not a whole number");
+    if (size[0] < 16 || size[1] < 16 || size[0] > 8192 || size[1] > 8192)
+        return UsageError("the size must be 16 to 8192 a side");
+    const int width = static_cast<int>(size[0]), height = static_cast<int>(size[1]);
     try {
         Canvas canvas(width, height);
         Random random(20240611u);
@@ -139,7 +162,7 @@ int main(int argc, char** argv) {
         Stars(canvas, random, horizon);
         canvas.Glow(width * 4 / 5, height / 6, std::max(2.0f, height / 40.0f), Rgb{255, 248, 225});
         Skyline(canvas, random, horizon);
-        WriteImageFile(argv[1], FileKind::kPng, canvas.image());
+        WriteImageFile(operands[0], FileKind::kPng, canvas.image());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "starfilter-make-sample: %s\n", e.what());
         return 1;

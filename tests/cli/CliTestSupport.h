@@ -4,6 +4,7 @@
 
 #include <png.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,13 +45,14 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 // A PNG of a libpng colour type and bit depth from packed big-endian rows. With fewer rows than
 // `height` the file ends after them, so its header can claim a frame far bigger than the file.
 inline void WriteRawPng(const std::string& path, int width, int height, int color_type,
-                        int bit_depth, const std::vector<unsigned char>& samples) {
+                        int bit_depth, const std::vector<unsigned char>& samples,
+                        int interlace = PNG_INTERLACE_NONE) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, file);
     png_set_compression_level(png, 0);  // stored rows reach the file as they are written
-    png_set_IHDR(png, info, width, height, bit_depth, color_type, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, width, height, bit_depth, color_type, interlace,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     const std::size_t row_bytes = png_get_rowbytes(png, info);
@@ -59,6 +61,23 @@ inline void WriteRawPng(const std::string& path, int width, int height, int colo
     if (rows == height) png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
+}
+
+struct ProgramRun {
+    int exit_code;
+    std::string stdout_text, stderr_text;
+};
+
+// Runs a program through the shell; `prefix` is shell text before it (variables, ulimit, cd).
+inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& prefix = "") {
+    ScratchDir scratch;
+    std::string command = prefix + "'" + program + "'";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    command += " >'" + scratch / "out" + "' 2>'" + scratch / "err" + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(scratch / "out"),
+            ReadBytes(scratch / "err")};
 }
 
 // A small frame in file units: a dark gradient with three half-transparent lights (brighter

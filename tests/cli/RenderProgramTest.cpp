@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
-#include <sys/wait.h>
 
 #include <limits>
 
@@ -16,18 +15,17 @@ namespace {
 // strand that memory, so this program holds the module for its whole life, as a host does.
 void* const kModuleHeld = dlopen(STARFILTER_EFFECT_MODULE, RTLD_NOW);
 
-struct ProgramRun {
-    int exit_code;
-    std::string stderr_text;
-};
-
-ProgramRun RunRenderer(const std::vector<std::string>& args) {
-    ScratchDir scratch;
-    std::string command = "'" STARFILTER_RENDER_PROGRAM "'";
-    for (const std::string& arg : args) command += " '" + arg + "'";
-    const int status = std::system((command + " >/dev/null 2>'" + scratch / "err'").c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(scratch / "err")};
+ProgramRun RunRenderer(const std::vector<std::string>& args, const std::string& prefix = "") {
+    return RunProgram(STARFILTER_RENDER_PROGRAM, args, prefix);
 }
+
+// The sanitizer's allocator reserves far more address space than any limit a test would set,
+// and ends the process itself when an allocation fails.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryLimitsWork = false;
+#else
+constexpr bool kMemoryLimitsWork = true;
+#endif
 
 // The largest difference between two images, in file units; NaN or a size mismatch is infinite.
 // Renders may differ in the last unit between processes: the transform's rounding depends on the
@@ -127,6 +125,9 @@ TEST(RenderProgram, MatchesTheHostStandInForEachFormat) {
                         "--color-shift=-30", "--offset=-2,1", "--pixel-aspect=10/11"},
                        {2, {100, 100, 25, 50, 40, 45, 1.5, -30}, white, 2}, {-2, 1}, {10, 11}};
     const Settings halved{{"--downsample", "1/2"}, {}, {0, 0}, {1, 1}, {1, 2}};
+    // 48 × 10^8 is beyond the 32 bits the downsampled size is computed in.
+    const Settings halved_in_large_terms{
+        {"--downsample", "100000000/200000000"}, {}, {0, 0}, {1, 1}, {1, 2}};
     const Image cells = CellScene(48, 32);
     using standin::PixelDepth;
     const struct {
@@ -151,6 +152,8 @@ TEST(RenderProgram, MatchesTheHostStandInForEachFormat) {
          PixelDepth::k16, FileDepth::k8, 1, TestScene(48, 32, FileDepth::k8)},
         {"downsampled-by-half.png", cells, halved, {}, PixelDepth::k8, FileDepth::k8, 1,
          CellCentres(cells)},
+        {"downsampled-by-half-in-large-terms.png", cells, halved_in_large_terms, {},
+         PixelDepth::k8, FileDepth::k8, 1, CellCentres(cells)},
     };
     ScratchDir dir;
     for (const auto& c : cases) {
@@ -194,10 +197,12 @@ TEST(RenderProgram, BadRunsSayOneLineAndWriteNothing) {
     WriteBytes(dir / "text.png", "hello\n");
     WriteRawPng(dir / "huge.png", 20000, 20000, PNG_COLOR_TYPE_GRAY, 8,
                 std::vector<unsigned char>(40000));  // two rows of the 20000 it claims
+    const std::string failing = STARFILTER_FAILING_MODULE;
     const struct {
         const char* name;
         std::vector<std::string> args;
         const char* message;
+        std::string environment = "";
     } cases[] = {
         {"missing file", {dir / "none.png"}, "none.png: cannot open"},
         {"not an image", {dir / "text.png"}, "not a PNG or OpenEXR image"},
@@ -210,8 +215,18 @@ TEST(RenderProgram, BadRunsSayOneLineAndWriteNothing) {
         {"one file too many", {dir / "good.png", dir / "good.png"}, "was not expected"},
         {"empty downsampled frame", {"--downsample", "1/100", dir / "good.png"}, "is empty"},
         {"module not loadable", {"--plugin", dir / "text.png", dir / "good.png"}, "text.png"},
-        {"error from the effect", {"--plugin", STARFILTER_FAILING_MODULE, dir / "good.png"},
-         "error 516 from smart render: Couldn't load suite."},
+        {"error from the effect", {"--plugin", failing, dir / "good.png"},
+         "the effect met a bad callback parameter or a missing host suite (error 516) during "
+         "smart render: Couldn't load suite."},
+        {"effect out of memory", {"--plugin", failing, dir / "good.png"},
+         "starfilter-render: not enough memory to render 48 × 32 at 8 bits\n",
+         "STARFILTER_FAIL_CODE=4 STARFILTER_FAIL_MESSAGE= "},
+        {"effect out of memory in global setup", {"--plugin", failing, "--depth", "16", "--downsample",
+         "1/2", dir / "good.png"}, "not enough memory to render 24 × 16 at 16 bits",
+         "STARFILTER_FAIL_CODE=4 STARFILTER_FAIL_COMMAND=1 "},
+        {"a host callback's code, message on two lines", {"--plugin", failing, dir / "good.png"},
+         "passed on a host callback's error (error -7) during smart render: two  lines",
+         "STARFILTER_FAIL_CODE=-7 STARFILTER_FAIL_MESSAGE='two\r\nlines' "},
     };
     for (const auto& c : cases)
         for (const bool existing : {false, true}) {
@@ -219,7 +234,7 @@ TEST(RenderProgram, BadRunsSayOneLineAndWriteNothing) {
             if (existing) WriteBytes(out, "previous");
             std::vector<std::string> args = c.args;
             args.push_back(out);
-            const ProgramRun run = RunRenderer(args);
+            const ProgramRun run = RunRenderer(args, c.environment);
             EXPECT_NE(run.exit_code, 0);
             EXPECT_NE(run.stderr_text.find(c.message), std::string::npos) << run.stderr_text;
             EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1)
@@ -229,6 +244,85 @@ TEST(RenderProgram, BadRunsSayOneLineAndWriteNothing) {
             std::filesystem::remove(out);
         }
     EXPECT_EQ(dir.Entries(), 4) << "a temporary file was left behind";
+}
+
+// Headers claim the frames; the files end after a few rows. An interlaced PNG is read whole
+// before its rows are handed over, so this one asks 4 TB of the reader and 8 MB of the host.
+TEST(RenderProgram, RunningOutOfMemorySaysWhatFor) {
+    if (!kMemoryLimitsWork) GTEST_SKIP() << "no address-space limit under the sanitizer";
+    ScratchDir dir;
+    WriteRawPng(dir / "interlaced.png", 1000000, 1000000, PNG_COLOR_TYPE_GRAY, 8,
+                std::vector<unsigned char>(1000000), PNG_INTERLACE_ADAM7);
+    WriteRawPng(dir / "largest.png", 11584, 11584, PNG_COLOR_TYPE_GRAY, 8,
+                std::vector<unsigned char>(11584 * 4));
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--downsample", "1/1000", dir / "interlaced.png"},
+         "not enough memory to read " + dir / "interlaced.png"},
+        {{"--depth", "32", dir / "largest.png"},
+         "not enough memory to render 11584 × 11584 at 32 bits"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(dir / "out.png");
+        const ProgramRun run = RunRenderer(args, "ulimit -v 1000000; ");
+        EXPECT_NE(run.exit_code, 0);
+        EXPECT_EQ(run.stderr_text, "starfilter-render: " + c.message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
+    }
+}
+
+// The frame is 48 × 32; the far edges of the last fitting placements are exactly 2^31 - 1.
+TEST(RenderProgram, OffsetsThatThirtyTwoBitsCannotHoldAreRefused) {
+    ScratchDir dir;
+    WriteImageFile(dir / "in.png", FileKind::kPng, TestScene(48, 32, FileDepth::k8));
+    const struct {
+        const char* offset;
+        bool fits;
+    } cases[] = {{"2147483599,2147483615", true}, {"-2147483648,-2147483648", true},
+                 {"2147483647,0", false}, {"0,2147483647", false},
+                 {"2147483600,2147483600", false}, {"2147483600,0", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        const ProgramRun run = RunRenderer({"--plugin", STARFILTER_EFFECT_MODULE, "--offset",
+                                            c.offset, dir / "in.png", dir / "out.png"});
+        EXPECT_EQ(run.exit_code == 0, c.fits);
+        EXPECT_EQ(run.stderr_text,
+                  c.fits ? "" : "starfilter-render: --offset " + std::string(c.offset) +
+                                    " places the 48x32 frame beyond 32-bit coordinates\n");
+        EXPECT_EQ(std::filesystem::exists(dir / "out.png"), c.fits);
+        std::filesystem::remove(dir / "out.png");
+    }
+}
+
+TEST(MakeSample, HelpUsageAndRefusals) {
+    ScratchDir dir;
+    const struct {
+        std::vector<std::string> args;
+        int exit_code;
+        const char* output;  // the start of stdout, or of stderr after the program's name
+    } cases[] = {
+        {{"--help"}, 0, "usage: starfilter-make-sample OUTPUT.png [WIDTH HEIGHT]\n"},
+        {{"--sparkle", "x.png"}, 2, "unknown option --sparkle (see --help)\n"},
+        {{"x.png", "0x20", "20"}, 2, "'0x20' is not a whole number"},
+        {{"x.png", "20", "16"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
+        const ProgramRun run =
+            RunProgram(STARFILTER_MAKE_SAMPLE_PROGRAM, c.args, "cd '" + dir / "" + "' && ");
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        const bool error = c.exit_code != 0;
+        const std::string expected =
+            (error ? "starfilter-make-sample: " : "") + std::string(c.output);
+        const std::string& text = error ? run.stderr_text : run.stdout_text;
+        EXPECT_EQ(text.substr(0, expected.size()), expected);
+        EXPECT_EQ(std::filesystem::exists(dir / "x.png"), c.args.size() == 3 && !error);
+        std::filesystem::remove(dir / "x.png");
+    }
+    EXPECT_EQ(dir.Entries(), 0) << "a picture named after an option";
 }
 
 }  // namespace
