@@ -115,6 +115,10 @@ IppStatus createSpec(IppiDFTSpec_R_32f** pDFTSpec, IppiSize roiSize, int flag) {
   if (flag != IPP_FFT_DIV_FWD_BY_N && flag != IPP_FFT_DIV_INV_BY_N && flag != IPP_FFT_DIV_BY_SQRTN &&
       flag != IPP_FFT_NODIV_BY_ANY)
     return ippStsFftFlagErr;
+  if (tuning().failingCreations > 0) {
+    --tuning().failingCreations;
+    return ippStsMemAllocErr;
+  }
 
   Spec* s = new (std::nothrow) Spec;
   if (!s) return ippStsMemAllocErr;
