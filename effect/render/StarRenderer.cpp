@@ -1,6 +1,7 @@
 #include "effect/render/StarRenderer.h"
 
 #include <cstddef>
+#include <new>
 
 #include "effect/render/ChannelCopy.h"
 #include "effect/render/Composite.h"
@@ -18,12 +19,15 @@ namespace {
 IppiDFTSpec_R_32f* pSpec = nullptr;
 
 // Makes pSpec for the render's W × H and releases it when the render ends, also when a buffer
-// allocation throws, so no render ever transforms with a DFT spec made by another.
+// allocation throws, so no render ever transforms with a DFT spec made by another. A DFT spec that
+// cannot be made (its memory cannot be had) ends the render as a failed buffer allocation does,
+// before anything is written.
 class DftSpecScope {
 public:
     DftSpecScope(int W, int H) {
         pSpec = nullptr;
         ippiDFTInitAlloc_R_32f(&pSpec, IppiSize{W, H}, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast);
+        if (pSpec == nullptr) throw std::bad_alloc();
     }
     ~DftSpecScope() {
         if (pSpec != nullptr) ippiDFTFree_R_32f(pSpec);
@@ -31,8 +35,6 @@ public:
     }
     DftSpecScope(const DftSpecScope&) = delete;
     DftSpecScope& operator=(const DftSpecScope&) = delete;
-
-    bool Made() const { return pSpec != nullptr; }
 };
 
 // One colour channel: its highlights convolved with its star, into component c of the effect buffer.
@@ -53,15 +55,14 @@ bool Renderable(const PF_LayerDef* input, const PF_LayerDef* output) {
 }  // namespace
 
 // An output with no pixels, or one beyond the renderer's 32-bit sizes, is left untouched without
-// any transform; so is every output when the DFT spec cannot be made. An unknown format still
-// runs the channel passes on empty planes, and the composite then writes nothing.
+// any transform. An unknown format still runs the channel passes on empty planes, and the
+// composite then writes nothing.
 void RunStarPipeline(const PF_LayerDef* input, PF_LayerDef* output, PF_PixelFormat format) {
     power = g_Power;
     if (!Renderable(input, output)) return;
     const RenderSizes s = ComputeRenderSizes(output->width, output->height);
     g_TotalWidth = s.W;
     const DftSpecScope spec(s.W, s.H);
-    if (!spec.Made()) return;
 
     WorkBuffer pEffectBuffer = AllocateZeroedFloats(static_cast<std::size_t>(s.w) * s.h * 3);
     for (int c = 0; c < 3; ++c) RenderChannel(input, format, c, s, pEffectBuffer.get());

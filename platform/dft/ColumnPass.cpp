@@ -170,6 +170,7 @@ void chooseBlock(Spec* s) {
 
 // With halves, each column is two transforms of colLength points, one after the other.
 fftwf_plan planColumns(Spec* s, int columns, int sign) {
+  if (!memoryAvailable(s->plannerRoom)) return nullptr;
   int n = s->colLength;
   const int howmany = s->halves ? 2 * columns : columns;
   fftwf_complex* in = reinterpret_cast<fftwf_complex*>(s->colBuf);

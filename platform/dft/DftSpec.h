@@ -4,7 +4,11 @@
 #ifndef STARFILTER_PLATFORM_DFT_DFTSPEC_H
 #define STARFILTER_PLATFORM_DFT_DFTSPEC_H
 
+#include "platform/dft/FftwMemory.h"
+
 #include <fftw3.h>
+
+#include <cstddef>
 
 namespace starfilter::dft {
 class SparseRowDft;
@@ -19,6 +23,9 @@ struct IppiDFTSpec_R_32f {
   bool scaleInv = false;
   float fwdScale = 1.0f;
   float invScale = 1.0f;
+  std::size_t plannerRoom = 0;  // checked for before each planner call (FftwMemory.h)
+  // Given back while FFTW transforms, for the buffers it takes then; the transforms are const.
+  mutable starfilter::dft::MemoryReserve reserve;
 
   // Row pass.
   int rowFactor = 0;                               // split's factor p, 0 for FFTW's rows
@@ -55,7 +62,8 @@ using Spec = IppiDFTSpec_R_32f;
 constexpr unsigned kPlannerFlags = FFTW_ESTIMATE;
 
 // Set-up and release of each pass for the spec's size. The caller holds FFTW's planner lock.
-// A failed set-up leaves what it made for the release.
+// A set-up fails when memory cannot be had, the planner's room included; a failed set-up leaves
+// what it made for the release.
 bool setUpRowPass(Spec* s);
 void releaseRowPass(Spec* s);
 bool setUpColumnPass(Spec* s);

@@ -30,6 +30,9 @@ struct Tuning {
   // The column pass's transposition: 0 the widest the CPU has, 1 scalar, 2 AVX2, 3 AVX-512 (each
   // only where the CPU has it, scalar otherwise). Read at every transform.
   int transposeKind = 0;
+  // The next this many DFT spec creations fail with ippStsMemAllocErr, as when their memory
+  // cannot be had (for tests of the callers' out-of-memory path).
+  int failingCreations = 0;
 };
 
 Tuning& tuning();

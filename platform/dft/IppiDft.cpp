@@ -29,6 +29,7 @@
 #include "platform/dft/CallLog.h"
 #include "platform/dft/DftSpec.h"
 #include "platform/dft/DftTuning.h"
+#include "platform/dft/FftwMemory.h"
 
 #include <fftw3.h>
 
@@ -115,6 +116,10 @@ IppStatus createSpec(IppiDFTSpec_R_32f** pDFTSpec, IppiSize roiSize, int flag) {
   if (flag != IPP_FFT_DIV_FWD_BY_N && flag != IPP_FFT_DIV_INV_BY_N && flag != IPP_FFT_DIV_BY_SQRTN &&
       flag != IPP_FFT_NODIV_BY_ANY)
     return ippStsFftFlagErr;
+  if (tuning().failingCreations > 0) {
+    --tuning().failingCreations;
+    return ippStsMemAllocErr;
+  }
 
   Spec* s = new (std::nothrow) Spec;
   if (!s) return ippStsMemAllocErr;
@@ -122,12 +127,13 @@ IppStatus createSpec(IppiDFTSpec_R_32f** pDFTSpec, IppiSize roiSize, int flag) {
   s->height = H;
   s->half = W / 2;
   setScaling(s, flag);
+  s->plannerRoom = plannerRoom(W, H);
   bool planned = false;
   {
     std::lock_guard<std::mutex> lock(plannerMutex());
     planned = setUpColumnPass(s) && setUpRowPass(s);
   }
-  if (!planned) {
+  if (!planned || !s->reserve.take(executionReserve(W, H))) {
     destroy(s);
     return ippStsMemAllocErr;
   }
@@ -153,8 +159,21 @@ IppStatus freeSpec(IppiDFTSpec_R_32f* pDFTSpec) {
   return ippStsNoErr;
 }
 
+// The DFT spec's reserve is given back for the FFTW calls of one transform and taken again after.
+class ReserveGivenBack {
+ public:
+  explicit ReserveGivenBack(const Spec* s) : reserve_(s->reserve) { reserve_.release(); }
+  ~ReserveGivenBack() { reserve_.retake(); }
+  ReserveGivenBack(const ReserveGivenBack&) = delete;
+  ReserveGivenBack& operator=(const ReserveGivenBack&) = delete;
+
+ private:
+  MemoryReserve& reserve_;
+};
+
 IppStatus forward(Ipp32f* plane, int step, const Spec* s) {
   if (IppStatus st = checkTransform(plane, step, s)) return st;
+  const ReserveGivenBack fftwRuns(s);
   rowsForward(s, plane);
   columnsForward(s, plane);
   return ippStsNoErr;
@@ -162,6 +181,7 @@ IppStatus forward(Ipp32f* plane, int step, const Spec* s) {
 
 IppStatus inverse(Ipp32f* plane, int step, const Spec* s) {
   if (IppStatus st = checkTransform(plane, step, s)) return st;
+  const ReserveGivenBack fftwRuns(s);
   columnsInverse(s, plane);
   rowsInverse(s, plane);
   return ippStsNoErr;

@@ -9,6 +9,9 @@
 // besides FFTW's own tables); the transforms ignore pBuffer and allocate nothing of their own (some
 // FFTW plans take a temporary buffer while they run), and may be called on any plane of the
 // DFT spec's size, one call at a time per DFT spec (it holds the scratch).
+// Running out of memory never ends the process (FFTW itself would abort): creation makes sure of
+// the memory FFTW takes while it plans and holds back, for the transforms, the memory their FFTW
+// buffers take (FftwMemory.h); when that cannot be had, creation fails with ippStsMemAllocErr.
 // The forward transform finds the plane's all-zero rows itself and skips their work; the spectrum
 // is the same, bit for bit, as with every row transformed.
 // No operation throws; each reports through its status, and an operation that returns an error

@@ -171,13 +171,13 @@ bool installRows(Spec* s, int factor) {
     s->rowReal = static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(W)));
     s->rowSpec = static_cast<fftwf_complex*>(
         fftwf_malloc(sizeof(fftwf_complex) * (static_cast<std::size_t>(s->half) + 1)));
-    if (s->rowReal && s->rowSpec) {
+    if (s->rowReal && s->rowSpec && memoryAvailable(s->plannerRoom))
       s->rowFwd = fftwf_plan_dft_r2c_1d(W, s->rowReal, s->rowSpec, kPlannerFlags);
+    if (s->rowFwd && memoryAvailable(s->plannerRoom))
       s->rowInv = fftwf_plan_dft_c2r_1d(W, s->rowSpec, s->rowReal, kPlannerFlags);
-    }
   } else {
     s->split = new (std::nothrow) SplitRealDft;
-    if (s->split && !s->split->init(W, factor, kPlannerFlags)) {
+    if (s->split && !s->split->init(W, factor, kPlannerFlags, s->plannerRoom)) {
       delete s->split;
       s->split = nullptr;
     }

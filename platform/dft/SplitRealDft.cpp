@@ -1,5 +1,6 @@
 #include "platform/dft/SplitRealDft.h"
 
+#include "platform/dft/FftwMemory.h"
 #include "platform/dft/VectorClones.h"
 
 #include <algorithm>
@@ -263,7 +264,7 @@ void SplitRealDft::release() {
   spec0_ = z_ = nullptr;
 }
 
-bool SplitRealDft::init(int n, int p, unsigned plannerFlags) {
+bool SplitRealDft::init(int n, int p, unsigned plannerFlags, std::size_t plannerRoom) {
   release();
   if (p < 3 || n % p != 0 || (n / p) % 2 != 0) return false;
   n_ = n;
@@ -298,12 +299,15 @@ bool SplitRealDft::init(int n, int p, unsigned plannerFlags) {
       twiddle_[2 * ((k - 1) * m + l) + 1] = static_cast<float>(std::sin(a));
     }
   const int mm = m_;
-  fwd0_ = fftwf_plan_dft_r2c_1d(mm, real0_, spec0_, plannerFlags);
-  inv0_ = fftwf_plan_dft_c2r_1d(mm, spec0_, real0_, plannerFlags);
-  fwd_ = fftwf_plan_many_dft(1, &mm, h_, z_, nullptr, 1, mm, z_, nullptr, 1, mm, FFTW_FORWARD,
-                             plannerFlags);
-  inv_ = fftwf_plan_many_dft(1, &mm, h_, z_, nullptr, 1, mm, z_, nullptr, 1, mm, FFTW_BACKWARD,
-                             plannerFlags);
+  if (memoryAvailable(plannerRoom)) fwd0_ = fftwf_plan_dft_r2c_1d(mm, real0_, spec0_, plannerFlags);
+  if (fwd0_ && memoryAvailable(plannerRoom))
+    inv0_ = fftwf_plan_dft_c2r_1d(mm, spec0_, real0_, plannerFlags);
+  if (inv0_ && memoryAvailable(plannerRoom))
+    fwd_ = fftwf_plan_many_dft(1, &mm, h_, z_, nullptr, 1, mm, z_, nullptr, 1, mm, FFTW_FORWARD,
+                               plannerFlags);
+  if (fwd_ && memoryAvailable(plannerRoom))
+    inv_ = fftwf_plan_many_dft(1, &mm, h_, z_, nullptr, 1, mm, z_, nullptr, 1, mm, FFTW_BACKWARD,
+                               plannerFlags);
   if (!fwd0_ || !inv0_ || !fwd_ || !inv_) {
     release();
     return false;

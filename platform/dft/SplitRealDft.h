@@ -14,6 +14,8 @@
 
 #include <fftw3.h>
 
+#include <cstddef>
+
 namespace starfilter::dft {
 
 class SplitRealDft {
@@ -28,8 +30,9 @@ class SplitRealDft {
   ~SplitRealDft();
 
   // Tables, work space and FFTW sub-plans for rows of length n = p·m. The caller holds FFTW's
-  // planner lock. False when memory or a plan could not be had (the object is then unusable).
-  bool init(int n, int p, unsigned plannerFlags);
+  // planner lock; plannerRoom is checked for before each planner call (FftwMemory.h). False when
+  // memory or a plan could not be had (the object is then unusable).
+  bool init(int n, int p, unsigned plannerFlags, std::size_t plannerRoom);
 
   // Row pack of the unscaled forward transform of the n reals in x; x and packed may coincide.
   void forward(const float* x, float* packed) const;

@@ -19,6 +19,8 @@
 #include "effect/render/StarRenderer.h"
 #include "effect/render/WorkBuffer.h"
 #include "host/HostStandIn.h"
+#include "platform/dft/DftTuning.h"
+#include "tests/reliability/WorldBytes.h"
 
 namespace reliability {
 namespace {
@@ -32,18 +34,6 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr PixelDepth kDepths[] = {PixelDepth::k8, PixelDepth::k16, PixelDepth::kFloat};
 // The effect buffer, then a plane and a kernel for each of the three channels.
 constexpr std::size_t kAllocationsPerRender = 7;
-
-// The pixel bytes of a world, row by row, without its row padding.
-std::vector<unsigned char> PixelBytes(const standin::World& world) {
-    const PF_LayerDef& def = *world.def();
-    const long packed = static_cast<long>(def.width) * standin::TraitsOf(world.depth()).bytes_per_pixel;
-    std::vector<unsigned char> bytes;
-    for (A_long y = 0; y < def.height; ++y) {
-        const auto* row = static_cast<const unsigned char*>(def.data) + static_cast<long>(y) * def.rowbytes;
-        bytes.insert(bytes.end(), row, row + packed);
-    }
-    return bytes;
-}
 
 // A host with the parameters registered and a 24 × 16 layer: an input full of highlights, an output
 // painted with a marker whose rows run bottom-up with padding, so a stray write shows.
@@ -130,6 +120,17 @@ TEST(AllocationFault, EveryAllocationOfARenderFailingEndsTheCommandCleanly) {
             SCOPED_TRACE("depth " + std::to_string(static_cast<int>(depth)) + ", allocation " + std::to_string(n));
             RenderCommand(depth, 24, 16, n, n <= kAllocationsPerRender ? PF_Err_OUT_OF_MEMORY : PF_Err_NONE, n - 1);
         }
+    }
+}
+
+// The DFT spec is made before any buffer: when its memory cannot be had, the command fails as a
+// buffer allocation does, with nothing allocated and nothing written.
+TEST(AllocationFault, ADftSpecThatCannotBeMadeEndsTheCommandCleanly) {
+    for (PixelDepth depth : kDepths) {
+        SCOPED_TRACE("depth " + std::to_string(static_cast<int>(depth)));
+        starfilter::dft::tuning().failingCreations = 1;
+        RenderCommand(depth, 24, 16, 0, PF_Err_OUT_OF_MEMORY, 0);
+        EXPECT_EQ(starfilter::dft::tuning().failingCreations, 0);
     }
 }
 
