@@ -14,6 +14,23 @@
 
 namespace {
 
+// The option parser builds its validators before main, and they allocate: with almost no memory
+// left, the C++ runtime would end the process there in words of its own. Until main starts, an
+// ending of the runtime's is that shortage, said in one line of ours.
+[[noreturn]] void EndWithoutMemoryBeforeMain() {
+    static const char kMessage[] = "starfilter-render: not enough memory to start\n";
+    const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    (void)written;  // nothing more can be said
+    _exit(1);
+}
+
+struct StartUpGuard {
+    StartUpGuard() : runtime_handler(std::set_terminate(EndWithoutMemoryBeforeMain)) {}
+    std::terminate_handler runtime_handler;
+};
+// Made before every other static object of the program.
+const StartUpGuard start_up __attribute__((init_priority(101)));
+
 std::string ExecutableDirectory() {
     char path[4096];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -70,6 +87,7 @@ int Run(const RenderOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::set_terminate(start_up.runtime_handler);
     try {
         const CommandLine line = ParseCommandLine(argc, argv);
         switch (line.outcome) {

@@ -274,6 +274,34 @@ TEST(RenderProgram, RunningOutOfMemorySaysWhatFor) {
     }
 }
 
+// From a limit too small to load the program's libraries to one that renders the frame: every run
+// either writes the picture or fails with one line of its own, and none is ended by a signal (the
+// option parser allocates before main; FFTW aborts when its own allocations fail).
+TEST(RenderProgram, AnyAddressSpaceLimitEndsInOneLineOrAPicture) {
+    if (!kMemoryLimitsWork) GTEST_SKIP() << "no address-space limit under the sanitizer";
+    ScratchDir dir;
+    WriteImageFile(dir / "in.png", FileKind::kPng, TestScene(48, 32, FileDepth::k8));
+    WriteBytes(dir / "out.png", "OLD");
+    int rendered = 0;
+    for (int kb = 9000; kb <= 20000; kb += 40) {
+        SCOPED_TRACE("ulimit -v " + std::to_string(kb));
+        const std::string before = ReadBytes(dir / "out.png");
+        const ProgramRun run =
+            RunRenderer({dir / "in.png", dir / "out.png"}, "ulimit -v " + std::to_string(kb) + "; ");
+        EXPECT_EQ(dir.Entries(), 2) << run.stderr_text;
+        if (run.exit_code == 0) {
+            ++rendered;
+            EXPECT_EQ(ReadImage(dir / "out.png").width, 48);
+            continue;
+        }
+        EXPECT_TRUE(run.exit_code == 1 || run.exit_code == 127) << run.exit_code;
+        EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1)
+            << run.stderr_text;
+        EXPECT_EQ(ReadBytes(dir / "out.png"), before);
+    }
+    EXPECT_GT(rendered, 0);
+}
+
 // The frame is 48 × 32; the far edges of the last fitting placements are exactly 2^31 - 1.
 TEST(RenderProgram, OffsetsThatThirtyTwoBitsCannotHoldAreRefused) {
     ScratchDir dir;
