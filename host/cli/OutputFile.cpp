@@ -184,12 +184,14 @@ void OutputFile::ThrowWriteError() const {
 void OutputFile::Commit() {
     Flush();
     if (failed()) ThrowWriteError();
+    // On disk before the rename, so that a machine that stops right after it shows the old
+    // picture or the new one, never an empty file; network and quota-bound file systems report
+    // their late failures here and at close.
+    if (fsync(fd_) != 0) error_ = errno;
     const int fd = fd_;
     fd_ = -1;
-    if (close(fd) != 0) {  // where a network or quota-bound file system reports a late failure
-        error_ = errno;
-        ThrowWriteError();
-    }
+    if (close(fd) != 0 && !error_) error_ = errno;
+    if (failed()) ThrowWriteError();
     SignalsBlocked blocked;
     if (std::rename(g_temporary, target_.c_str()) != 0)
         throw ImageError(name_ + ": cannot replace (" + Reason(errno) + ")");

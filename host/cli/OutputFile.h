@@ -32,7 +32,7 @@ public:
     // "NAME: cannot write (REASON)" for the first failed write.
     [[noreturn]] void ThrowWriteError() const;
 
-    // Flushes and closes the file, checking both, and renames it over the target.
+    // Flushes, syncs and closes the file, checking each, and renames it over the target.
     void Commit();
 
 private:
