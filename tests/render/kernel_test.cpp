@@ -6,6 +6,7 @@
 // double precision, then ceilf((float)(L cos θ) - 0.5f) and ceilf((float)(aspect L sin θ) - 0.5f)).
 // Their angles were picked so that each row pins a rule a slip would break: an end coordinate that
 // lies exactly on a half, an angle whose last bit moves an end point.
+// It is endpoint_tables.cpp here; `starfilter_endpoint_tables kernel_test.cpp` reprints and checks them.
 #include <gtest/gtest.h>
 
 #include <array>
