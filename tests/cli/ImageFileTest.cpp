@@ -18,15 +18,10 @@ TEST(PixelConversion, SamplesIntoAWorldAndOutAgain) {
     using standin::PixelDepth;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const FileDepth k8 = FileDepth::k8, k16 = FileDepth::k16, kFloat = FileDepth::kFloat;
-    const struct {
-        const char* name;
-        FileDepth in;
-        PixelDepth world;
-        FileDepth out;
-        float sample;   // in the input file's units
-        double inside;  // in the world's units
-        float written;  // in the output file's units
-    } cases[] = {
+    // The sample in the input file's units, inside the world in its units, written in the
+    // output file's.
+    const struct { const char* name; FileDepth in; PixelDepth world; FileDepth out;
+                   float sample; double inside; float written; } cases[] = {
         {"png16 0", k16, PixelDepth::k16, k16, 0, 0, 0},
         {"png16 1 rounds up", k16, PixelDepth::k16, k16, 1, 1, 2},
         {"png16 2 rounds down", k16, PixelDepth::k16, k16, 2, 1, 2},
@@ -77,12 +72,9 @@ TEST(PixelConversion, SamplesIntoAWorldAndOutAgain) {
 }
 
 TEST(ImageFile, ReadsEveryLayoutAsRgba) {
-    const struct {
-        const char* name;
-        int color_type, bit_depth;
-        std::vector<unsigned char> samples;  // one pixel
-        std::vector<float> rgba;
-    } cases[] = {
+    // The samples of one pixel, and what is read of it.
+    const struct { const char* name; int color_type, bit_depth;
+                   std::vector<unsigned char> samples; std::vector<float> rgba; } cases[] = {
         {"grey 8", PNG_COLOR_TYPE_GRAY, 8, {77}, {77, 77, 77, 255}},
         {"RGB 8", PNG_COLOR_TYPE_RGB, 8, {1, 2, 3}, {1, 2, 3, 255}},
         {"grey+alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0x12, 0x34, 0, 1}, {4660, 4660, 4660, 1}},
@@ -119,11 +111,9 @@ TEST(ImageFile, ReadsOpenExrInPassesOfWholeChunks) {
             expected.insert(expected.end(), {float(y), float(x % 64), 0.25f, 0.5f});
         }
     const Imf::Rgba* origin = pixels.data() - window.min.x - window.min.y * width;
-    const struct {
-        Imf::Compression compression;
-        int tile_rows;  // 0: scan lines
-    } cases[] = {{Imf::NO_COMPRESSION, 0}, {Imf::ZIP_COMPRESSION, 0}, {Imf::PIZ_COMPRESSION, 0},
-                 {Imf::ZIP_COMPRESSION, 5}};
+    const struct { Imf::Compression compression; int tile_rows; } cases[] = {  // 0: scan lines
+        {Imf::NO_COMPRESSION, 0}, {Imf::ZIP_COMPRESSION, 0}, {Imf::PIZ_COMPRESSION, 0},
+        {Imf::ZIP_COMPRESSION, 5}};
     ScratchDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.compression) + " " + std::to_string(c.tile_rows));
@@ -141,16 +131,6 @@ TEST(ImageFile, ReadsOpenExrInPassesOfWholeChunks) {
         }
         EXPECT_TRUE(ReadImage(dir / "in.exr").rgba == expected);
     }
-}
-
-TEST(ImageFile, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
-    ScratchDir dir;
-    const std::string target = dir / "out.png";
-    WriteBytes(target, "keep me");
-    for (FileKind kind : {FileKind::kPng, FileKind::kExr})  // no file format holds zero pixels
-        EXPECT_THROW(WriteImageFile(target, kind, Image{}), ImageError);
-    EXPECT_EQ(ReadBytes(target), "keep me");
-    EXPECT_EQ(dir.Entries(), 1);
 }
 
 }  // namespace

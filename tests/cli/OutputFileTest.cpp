@@ -104,17 +104,14 @@ TEST(OutputFile, AnInterruptedWriteEndsAsTheSignalWouldAndLeavesNothing) {
         }
 }
 
-// A write that fails (no format holds zero pixels) leaves everything as it was; a good one
+// A write that fails (no file format holds zero pixels) leaves everything as it was; a good one
 // changes only the picture at the final target.
 TEST(OutputFile, TheUsersFileKeepsItsModeItsLinksAndAnyLegalName) {
     const std::string longest = std::string(251, 'n') + ".png";
-    const struct {
-        const char* name;
-        std::vector<std::pair<const char*, const char*>> links;  // made in this order
-        std::string path, target;  // the output as given, and what receives the picture
-        mode_t existing;           // 0: no file at the target
-        mode_t umask, mode;
-    } cases[] = {
+    // The links are made in their order; the output as given, and the target that receives the
+    // picture; the mode of a file at the target (0: none), the umask and the mode that results.
+    const struct { const char* name; std::vector<std::pair<const char*, const char*>> links;
+                   std::string path, target; mode_t existing, umask, mode; } cases[] = {
         {"private file stays private", {}, "out.png", "out.png", 0600, 022, 0600},
         {"new file under the umask", {}, "out.png", "out.png", 0, 027, 0640},
         {"chain of relative links", {{"sub/link", "../real.png"}, {"top", "sub/link"}}, "top",
@@ -135,7 +132,8 @@ TEST(OutputFile, TheUsersFileKeepsItsModeItsLinksAndAnyLegalName) {
         }
         const mode_t saved_mask = umask(c.umask);
         auto expected = Contents(dir / "");
-        EXPECT_THROW(WriteImageFile(dir / c.path, FileKind::kPng, Image{}), ImageError);
+        for (FileKind kind : {FileKind::kPng, FileKind::kExr})
+            EXPECT_THROW(WriteImageFile(dir / c.path, kind, Image{}), ImageError);
         EXPECT_EQ(Contents(dir / ""), expected);
         WriteImageFile(dir / c.path, FileKind::kPng, picture);
         umask(saved_mask);

@@ -128,40 +128,33 @@ TEST(RenderProgram, MatchesTheHostStandInForEachFormat) {
     // 48 × 10^8 is beyond the 32 bits the downsampled size is computed in.
     const Settings halved_in_large_terms{
         {"--downsample", "100000000/200000000"}, {}, {0, 0}, {1, 1}, {1, 2}};
-    const Image cells = CellScene(48, 32);
+    const Image scene8 = TestScene(48, 32, FileDepth::k8), cells = CellScene(48, 32),
+                scene16 = TestScene(48, 32, FileDepth::k16),
+                scene_float = TestScene(48, 32, FileDepth::kFloat);
     using standin::PixelDepth;
-    const struct {
-        const char* output;  // names the case
-        Image layer;
-        const Settings& settings;
-        std::vector<std::string> depth_args;
-        PixelDepth depth;
-        FileDepth out_depth;
-        float tolerance;  // one unit of the rendering depth, in file units
-        Image frame;      // the layer as the host hands it to the effect
-    } cases[] = {
-        {"8-bit.png", TestScene(48, 32, FileDepth::k8), png8, {}, PixelDepth::k8, FileDepth::k8,
-         1, TestScene(48, 32, FileDepth::k8)},
-        {"16-bit.png", TestScene(48, 32, FileDepth::k16), png16, {}, PixelDepth::k16,
-         FileDepth::k16, 2, TestScene(48, 32, FileDepth::k16)},
-        {"float.exr", TestScene(48, 32, FileDepth::kFloat), exr, {}, PixelDepth::kFloat,
-         FileDepth::kFloat, 1e-4f, TestScene(48, 32, FileDepth::kFloat)},
-        {"float-to-16-bit.png", TestScene(48, 32, FileDepth::kFloat), exr, {},
-         PixelDepth::kFloat, FileDepth::k16, 2, TestScene(48, 32, FileDepth::kFloat)},
-        {"8-bit-at-depth-16.png", TestScene(48, 32, FileDepth::k8), png8, {"--depth", "16"},
-         PixelDepth::k16, FileDepth::k8, 1, TestScene(48, 32, FileDepth::k8)},
-        {"downsampled-by-half.png", cells, halved, {}, PixelDepth::k8, FileDepth::k8, 1,
-         CellCentres(cells)},
+    // The output names the case; the tolerance is one unit of the rendering depth, in file units.
+    const struct { const char* output; const Image& layer; const Settings& settings;
+                   std::vector<std::string> depth_args; PixelDepth depth; FileDepth out_depth;
+                   float tolerance; } cases[] = {
+        {"8-bit.png", scene8, png8, {}, PixelDepth::k8, FileDepth::k8, 1},
+        {"16-bit.png", scene16, png16, {}, PixelDepth::k16, FileDepth::k16, 2},
+        {"float.exr", scene_float, exr, {}, PixelDepth::kFloat, FileDepth::kFloat, 1e-4f},
+        {"float-to-16-bit.png", scene_float, exr, {}, PixelDepth::kFloat, FileDepth::k16, 2},
+        {"8-bit-at-depth-16.png", scene8, png8, {"--depth", "16"}, PixelDepth::k16,
+         FileDepth::k8, 1},
+        {"downsampled-by-half.png", cells, halved, {}, PixelDepth::k8, FileDepth::k8, 1},
         {"downsampled-by-half-in-large-terms.png", cells, halved_in_large_terms, {},
-         PixelDepth::k8, FileDepth::k8, 1, CellCentres(cells)},
+         PixelDepth::k8, FileDepth::k8, 1},
     };
     ScratchDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
+        // The layer as the host hands it to the effect.
+        const Image frame_image = c.settings.downsample.den == 1 ? c.layer : CellCentres(c.layer);
         const FileKind kind = c.layer.depth == FileDepth::kFloat ? FileKind::kExr : FileKind::kPng;
         const std::string in = dir / "in", frame = dir / "frame", out = dir / c.output;
         WriteImageFile(in, kind, c.layer);
-        WriteImageFile(frame, kind, c.frame);
+        WriteImageFile(frame, kind, frame_image);
         std::vector<std::string> args = c.settings.args;
         args.insert(args.end(), c.depth_args.begin(), c.depth_args.end());
         args.insert(args.end(), {"--plugin", STARFILTER_EFFECT_MODULE, in, out});
@@ -172,20 +165,17 @@ TEST(RenderProgram, MatchesTheHostStandInForEachFormat) {
         EXPECT_EQ(written.depth, c.out_depth);
         const Image expected = RenderedByStandIn(frame, c.depth, c.settings, c.out_depth);
         EXPECT_LE(LargestDifference(written, expected), c.tolerance);
-        EXPECT_GT(LargestDifference(written, c.frame), 10 * c.tolerance) << "no stars";
+        EXPECT_GT(LargestDifference(written, frame_image), 10 * c.tolerance) << "no stars";
     }
 }
 
 TEST(RenderProgram, FramesTheEffectCannotHold) {
-    const struct {
-        const char* name;
-        std::int64_t width, height;
-        bool fits;
-    } sizes[] = {{"largest square", 11584, 11584, true}, {"empty", 0, 10, false},
-                 {"past the largest square", 11585, 11585, false},
-                 {"padding to 16 tips it over", 11583, 11586, false},
-                 {"wide, buffer just fits", 40000, 4473, true},
-                 {"wide, buffer too big", 40000, 4474, false}};
+    const struct { const char* name; std::int64_t width, height; bool fits; } sizes[] = {
+        {"largest square", 11584, 11584, true}, {"empty", 0, 10, false},
+        {"past the largest square", 11585, 11585, false},
+        {"padding to 16 tips it over", 11583, 11586, false},
+        {"wide, buffer just fits", 40000, 4473, true},
+        {"wide, buffer too big", 40000, 4474, false}};
     for (const auto& c : sizes) EXPECT_EQ(FrameFitsEffect(c.width, c.height), c.fits) << c.name;
 }
 
@@ -198,12 +188,8 @@ TEST(RenderProgram, BadRunsSayOneLineAndWriteNothing) {
     WriteRawPng(dir / "huge.png", 20000, 20000, PNG_COLOR_TYPE_GRAY, 8,
                 std::vector<unsigned char>(40000));  // two rows of the 20000 it claims
     const std::string failing = STARFILTER_FAILING_MODULE;
-    const struct {
-        const char* name;
-        std::vector<std::string> args;
-        const char* message;
-        std::string environment = "";
-    } cases[] = {
+    const struct { const char* name; std::vector<std::string> args; const char* message;
+                   std::string environment = ""; } cases[] = {
         {"missing file", {dir / "none.png"}, "none.png: cannot open"},
         {"not an image", {dir / "text.png"}, "not a PNG or OpenEXR image"},
         {"truncated PNG", {dir / "cut.png"}, "truncated PNG"},
@@ -255,10 +241,7 @@ TEST(RenderProgram, RunningOutOfMemorySaysWhatFor) {
                 std::vector<unsigned char>(1000000), PNG_INTERLACE_ADAM7);
     WriteRawPng(dir / "largest.png", 11584, 11584, PNG_COLOR_TYPE_GRAY, 8,
                 std::vector<unsigned char>(11584 * 4));
-    const struct {
-        std::vector<std::string> args;
-        std::string message;
-    } cases[] = {
+    const struct { std::vector<std::string> args; std::string message; } cases[] = {
         {{"--downsample", "1/1000", dir / "interlaced.png"},
          "not enough memory to read " + dir / "interlaced.png"},
         {{"--depth", "32", dir / "largest.png"},
@@ -306,12 +289,9 @@ TEST(RenderProgram, AnyAddressSpaceLimitEndsInOneLineOrAPicture) {
 TEST(RenderProgram, OffsetsThatThirtyTwoBitsCannotHoldAreRefused) {
     ScratchDir dir;
     WriteImageFile(dir / "in.png", FileKind::kPng, TestScene(48, 32, FileDepth::k8));
-    const struct {
-        const char* offset;
-        bool fits;
-    } cases[] = {{"2147483599,2147483615", true}, {"-2147483648,-2147483648", true},
-                 {"2147483647,0", false}, {"0,2147483647", false},
-                 {"2147483600,2147483600", false}, {"2147483600,0", false}};
+    const struct { const char* offset; bool fits; } cases[] = {
+        {"2147483599,2147483615", true}, {"-2147483648,-2147483648", true}, {"2147483647,0", false},
+        {"0,2147483647", false}, {"2147483600,2147483600", false}, {"2147483600,0", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.offset);
         const ProgramRun run = RunRenderer({"--plugin", STARFILTER_EFFECT_MODULE, "--offset",
@@ -327,11 +307,8 @@ TEST(RenderProgram, OffsetsThatThirtyTwoBitsCannotHoldAreRefused) {
 
 TEST(MakeSample, HelpUsageAndRefusals) {
     ScratchDir dir;
-    const struct {
-        std::vector<std::string> args;
-        int exit_code;
-        const char* output;  // the start of stdout, or of stderr after the program's name
-    } cases[] = {
+    // The start of stdout, or of stderr after the program's name.
+    const struct { std::vector<std::string> args; int exit_code; const char* output; } cases[] = {
         {{"--help"}, 0, "usage: starfilter-make-sample OUTPUT.png [WIDTH HEIGHT]\n"},
         {{"--sparkle", "x.png"}, 2, "unknown option --sparkle (see --help)\n"},
         {{"x.png", "0x20", "20"}, 2, "'0x20' is not a whole number"},

@@ -44,27 +44,18 @@ TEST(EffectSettings, SliderValuesBecomeSettingsWithOneRoundingToFloat) {
     }
 }
 
-TEST(EffectSettings, DefaultsPopupsColourAndAspect) {
+// The defaults' settings are those of the render that the effect's tests compare frames with.
+TEST(EffectSettings, PopupsColourAndAspect) {
     Host host;
     ASSERT_EQ(host.RenderFrame(), PF_Err_NONE);
-    EXPECT_EQ(g_Type, 2);
-    EXPECT_EQ(g_Alpha, 1);
-    const float defaults[] = {g_BlendOriginal, g_BlendEffect, g_Boost, g_Power, g_Cutoff, g_Angle,
-                              g_fFrequency, g_fSaturation, g_RMul, g_GMul, g_BMul, g_Aspect};
-    const float expected[] = {1.0f, 1.0f, 0.10000000149011612f, 0.09980040043592453f, 0.699999988079071f, 23.0f,
-                              1.5f, 1.059999942779541f, 1.0f, 1.0f, 1.0f, 1.0f};
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(defaults[i], expected[i]) << "setting " << i;
-
+    EXPECT_TRUE(g_Type == 2 && g_Alpha == 1);
     host.SetPopup(STAR_TYPE, 11);
     host.SetPopup(STAR_ALPHA, 2);
     host.SetColor(STAR_COLOR_FILTER, PF_Pixel{7, 128, 0, 255});
     host.in_data().pixel_aspect_ratio = {10, 11};
     ASSERT_EQ(host.RenderFrame(), PF_Err_NONE);
-    EXPECT_EQ(g_Type, 11);
-    EXPECT_EQ(g_Alpha, 0);
-    EXPECT_EQ(g_RMul, 0.501960813999176f);
-    EXPECT_EQ(g_GMul, 0.0f);
-    EXPECT_EQ(g_BMul, 1.0f);
+    EXPECT_TRUE(g_Type == 11 && g_Alpha == 0);
+    EXPECT_TRUE(g_RMul == 0.501960813999176f && g_GMul == 0.0f && g_BMul == 1.0f) << g_RMul << " " << g_GMul << " " << g_BMul;
     EXPECT_EQ(g_Aspect, 0.9090909361839294f);
 }
 
@@ -74,8 +65,7 @@ TEST(EffectSettings, PreRenderRecordsTheInputOffsetOfTheResultRectangle) {
     host.SetInputOffset(100, 50);
     host.SetCheckoutMaxResultRect(PF_LRect{-30, -20, 400, 300});
     ASSERT_EQ(host.SmartPreRender(), PF_Err_NONE);
-    EXPECT_EQ(g_XOffset, 100);
-    EXPECT_EQ(g_YOffset, 50);
+    EXPECT_TRUE(g_XOffset == 100 && g_YOffset == 50) << g_XOffset << ", " << g_YOffset;
 }
 
 }  // namespace

@@ -28,12 +28,24 @@ public:
         return reinterpret_cast<Pixel*>(static_cast<char*>(world_.data) + std::int64_t{y} * world_.rowbytes)[x];
     }
     void Fill(const Pixel& p) { std::fill(pixels_.begin(), pixels_.end(), p); }
+    // Every pixel set to paint(x, y).
+    template <class F>
+    void Paint(F paint) {
+        for (int y = 0; y < world_.height; ++y)
+            for (int x = 0; x < world_.width; ++x) at(x, y) = paint(x, y);
+    }
     PF_LayerDef* world() { return &world_; }
 
 private:
     std::vector<Pixel> pixels_;
     PF_LayerDef world_;
 };
+
+// body(pixel) with a pixel of the type that `format` stores.
+template <class Body>
+auto ForPixelType(PF_PixelFormat format, Body body) {
+    return format == k8 ? body(PF_Pixel8{}) : format == k16 ? body(PF_Pixel16{}) : body(PF_PixelFloat{});
+}
 
 template <class Pixel>
 float Channel(const Pixel& p, int c) { return static_cast<float>(c == 0 ? p.red : c == 1 ? p.green : p.blue); }

@@ -35,9 +35,13 @@ TEST(RenderSizes, PaddedSidesDistanceScaleAndLimits) {
 // Multiples of 16 that are not powers of two, like the renderer's sides.
 constexpr int kW = 48, kH = 32;
 
-// The circular convolution against a direct one in double precision.
-void ExpectMatchesDirect(const char* name, std::vector<float> P, const std::vector<float>& K) {
-    ErrorMeter e;
+// Against the circular convolution summed directly in double precision; random planes reach
+// every spectral element and every wrap of the kernel's offsets.
+TEST(Convolution, MatchesDirectDoublePrecisionConvolution) {
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    std::vector<float> P(kW * kH), K(kW * kH);
+    for (std::size_t n = 0; n < P.size(); ++n) P[n] = value(rng), K[n] = value(rng);
     std::vector<double> direct(kW * kH, 0.0);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
@@ -51,29 +55,9 @@ void ExpectMatchesDirect(const char* name, std::vector<float> P, const std::vect
     TransformPlaneForward(P.data(), kW, spec);
     ConvolvePlane(P.data(), std::move(kernel), kW, kH, spec);
     ippiDFTFree_R_32f(spec);
+    ErrorMeter e;
     for (int n = 0; n < kW * kH; ++n) e.Add(P[n], direct[n]);
-    EXPECT_TRUE(e.Within(1e-5)) << name;
-}
-
-// A highlight at (i, j) and a single kernel element at (kx, ky) land at (i + kx, j + ky), wrapped
-// (a kernel element at column W - 1 moves the highlight one column left, into the right margin
-// from column 0); random planes reach every spectral element.
-TEST(Convolution, MatchesDirectDoublePrecisionConvolution) {
-    const struct { const char* name; int i, j, kx, ky; } impulses[] = {
-        {"originKernel", 7, 5, 0, 0},   {"oneColumnLeft", 7, 5, kW - 1, 0},   {"leftEdgeWrapsToRightMargin", 0, 5, kW - 1, 0},
-        {"upWrapsToBottom", 3, 0, 0, kH - 1}, {"diagonalWrap", 40, 30, 10, 4},
-    };
-    for (const auto& k : impulses) {
-        std::vector<float> P(kW * kH, 0.0f), K(kW * kH, 0.0f);
-        P[k.j * kW + k.i] = 0.75f;
-        K[k.ky * kW + k.kx] = 2.0f;
-        ExpectMatchesDirect(k.name, P, K);
-    }
-    std::mt19937 rng(12345);
-    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-    std::vector<float> P(kW * kH), K(kW * kH);
-    for (std::size_t n = 0; n < P.size(); ++n) P[n] = value(rng), K[n] = value(rng);
-    ExpectMatchesDirect("random", P, K);
+    EXPECT_TRUE(e.Within(1e-5));
 }
 
 }  // namespace

@@ -17,18 +17,15 @@ std::vector<float> Extract(PF_LayerDef* source, PF_PixelFormat format, int c) {
     return plane;
 }
 
-template <class Pixel, class C>
-float OnePixel(PF_PixelFormat format, float r, float g, float b, int c) {
-    TestWorld<Pixel> source(1, 1);
-    source.at(0, 0) = Pixel{0, C(r), C(g), C(b)};
-    return Extract(source.world(), format, c)[0];
-}
-
 // Channel c's plane value for a single pixel of red, green, blue in `format`.
 float OnePixel(PF_PixelFormat format, float r, float g, float b, int c) {
-    return format == k8    ? OnePixel<PF_Pixel8, A_u_char>(format, r, g, b, c)
-           : format == k16 ? OnePixel<PF_Pixel16, A_u_short>(format, r, g, b, c)
-                           : OnePixel<PF_PixelFloat, float>(format, r, g, b, c);
+    return ForPixelType(format, [&](auto pixel) {
+        using Pixel = decltype(pixel);
+        using C = decltype(Pixel::red);
+        TestWorld<Pixel> source(1, 1);
+        source.at(0, 0) = Pixel{0, C(r), C(g), C(b)};
+        return Extract(source.world(), format, c)[0];
+    });
 }
 
 constexpr float Sq(float n) { return n * n; }
@@ -82,8 +79,7 @@ TEST(Highlights, EachSourcePixelLandsAtItsOffsetOrIsLeftOut) {
         g_XOffset = k.xOffset;
         g_YOffset = k.yOffset;
         TestWorld<PF_PixelFloat> src(k.srcW, k.srcH, k.padPixels, k.bottomUp);
-        for (int y = 0; y < k.srcH; ++y)
-            for (int x = 0; x < k.srcW; ++x) src.at(x, y) = PF_PixelFloat{0, float(1 + x + 100 * y), 0, 0};
+        src.Paint([](int x, int y) { return PF_PixelFloat{0, float(1 + x + 100 * y), 0, 0}; });
         const std::vector<float> plane = Extract(src.world(), kF, 0);
         for (int py = 0; py < kH; ++py)
             for (int px = 0; px < kW; ++px) {

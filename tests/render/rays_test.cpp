@@ -54,28 +54,6 @@ TEST(Rays, ColorMatchesWorkedValues) {
     }
 }
 
-// (0, 0) to (3, 1): x-major with gradient 0.33333334f; a weight-0 pixel stays 0.
-TEST(Rays, ShallowRayStepsAndCells) {
-    DefaultRaySettings();
-    const struct { int column; float position; int rows[2]; float weights[2]; int a, b; } expected[] = {
-        {0, 0.0f, {0, 1}, {1.0f, 0.0f}, 0, 0},                         {1, 0.33333334f, {0, 1}, {0.6666666f, 0.33333334f}, 1, 0},
-        {2, 0.6666667f, {0, 1}, {0.33333331f, 0.6666667f}, 2, 0},      {3, 1.0f, {1, 2}, {1.0f, 0.0f}, 3, 1},
-    };
-    const std::vector<WuStep> steps = StepsOf(0, 0, 3, 1);
-    ASSERT_EQ(steps.size(), 4u);
-    Plane plane;
-    plane.Ray(0, 0, 3, 1, 0, 0.5f);
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const auto& row = expected[i];
-        const WuStep& s = steps[i];
-        EXPECT_TRUE(s.xMajor && s.column == row.column && s.row == row.rows[0] && s.position == row.position) << i;
-        EXPECT_TRUE(1.0f - s.weight == row.weights[0] && s.weight == row.weights[1] && s.a == row.a && s.b == row.b) << i;
-        const float value = RayColorComponent(row.a, row.b, 0) * 0.5f;
-        EXPECT_TRUE(plane.at(row.column, row.rows[0]) == row.weights[0] * value && plane.at(row.column, row.rows[1]) == row.weights[1] * value) << i;
-    }
-    EXPECT_EQ(plane.NonZero(), 6);
-}
-
 // A ray toward negative offsets wraps and starts at its far end; degenerate rays still step.
 TEST(Rays, FarEndFirstWrappingAndDegenerateRays) {
     DefaultRaySettings();
@@ -89,8 +67,7 @@ TEST(Rays, FarEndFirstWrappingAndDegenerateRays) {
     plane.Ray(0, 0, -5, -2);
     EXPECT_EQ(plane.at(11, 14), RayColorComponent(-5, -2, 1));
     EXPECT_TRUE(plane.at(11, 15) == 0.0f && plane.at(0, 15) > 0.0f && plane.at(0, 0) > 0.0f);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 1; x < 11; ++x) EXPECT_EQ(plane.at(x, y), 0.0f) << x << "," << y;
+    EXPECT_EQ(plane.NonZero(), 11) << "two cells a step but the first's, whose second has weight 0";
 
     const struct { const char* name; float x0, y0, x1, y1; bool xMajor; int steps, column, row; float weight; } rows[] = {
         {"points coincide", 2.5f, 3.25f, 2.5f, 3.25f, true, 1, 2, 3, 0.25f}, {"vertical", 1.25f, 0.0f, 1.25f, 5.0f, false, 6, 1, 0, 0.25f},
@@ -110,28 +87,33 @@ TEST(Rays, FarEndFirstWrappingAndDegenerateRays) {
     EXPECT_EQ(vertical.NonZero(), 12);
 }
 
-// A fractional start moves no step: the position starts at the start's own minor coordinate,
+// Each step draws two cells along the minor axis: the first at (x, y) with 1 − weight of the
+// colour at offset (a, b) times the multiplier, the next with weight; a weight-0 cell stays 0. A
+// fractional start moves no step: the position starts at the start's own minor coordinate,
 // whatever the gradient and the fraction of its major one. Offsets are from (x0, y0) as passed.
-TEST(Rays, FractionalStartIsNotCorrected) {
+TEST(Rays, StepsDrawTwoCellsAndAFractionalStartIsNotCorrected) {
     DefaultRaySettings();
-    const struct { const char* name; bool xMajor; float x0, y0, x1, y1; int first[5][2]; float weight[5]; int a[5], b[5]; } rows[] = {
+    struct Step { int x, y; float weight; int a, b; };
+    const struct { const char* name; bool xMajor; float x0, y0, x1, y1; std::vector<Step> steps; } rows[] = {
+        // x-major, g = 0.33333334f.
+        {"shallow from the origin", true, 0, 0, 3, 1, {{0, 0, 0, 0, 0}, {1, 0, 0.33333334f, 1, 0}, {2, 0, 0.6666667f, 2, 0}, {3, 1, 0, 3, 1}}},
         // x-major, g = 0.5: rows k and k + 1 of columns 0 to 4.
-        {"shallow", true, 0.75f, 0.25f, 4.75f, 2.25f, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}, {0.25f, 0.75f, 0.25f, 0.75f, 0.25f},
-         {-1, 0, 1, 2, 3}, {0, 0, 1, 1, 2}},
+        {"shallow", true, 0.75f, 0.25f, 4.75f, 2.25f,
+         {{0, 0, 0.25f, -1, 0}, {1, 0, 0.75f, 0, 0}, {2, 1, 0.25f, 1, 1}, {3, 1, 0.75f, 2, 1}, {4, 2, 0.25f, 3, 2}}},
         // y-major from the far end (0.25, 0.5), g = 0.25: columns k and k + 1 of rows 0 to 4.
-        {"steep, far end first", false, 1.25f, 4.5f, 0.25f, 0.5f, {{0, 0}, {0, 1}, {0, 2}, {1, 3}, {1, 4}}, {0.25f, 0.5f, 0.75f, 0.0f, 0.25f},
-         {-1, -1, -1, 0, 0}, {-5, -4, -3, -2, -1}},
+        {"steep, far end first", false, 1.25f, 4.5f, 0.25f, 0.5f,
+         {{0, 0, 0.25f, -1, -5}, {0, 1, 0.5f, -1, -4}, {0, 2, 0.75f, -1, -3}, {1, 3, 0, 0, -2}, {1, 4, 0.25f, 0, -1}}},
     };
     for (const auto& row : rows) {
         Plane plane;
         plane.Ray(row.x0, row.y0, row.x1, row.y1, 2, 0.5f);
         int drawn = 0;
-        for (int i = 0; i < 5; ++i) {
-            const int x = row.first[i][0], y = row.first[i][1];
-            const float value = RayColorComponent(row.a[i], row.b[i], 2) * 0.5f, w = row.weight[i];
-            const float second = row.xMajor ? plane.at(x, y + 1) : plane.at(x + 1, y);
-            EXPECT_TRUE(plane.at(x, y) == (1.0f - w) * value && second == w * value) << row.name << " step " << i;
-            drawn += 1 + (w > 0.0f);
+        for (const Step& s : row.steps) {
+            const float value = RayColorComponent(s.a, s.b, 2) * 0.5f;
+            const float second = row.xMajor ? plane.at(s.x, s.y + 1) : plane.at(s.x + 1, s.y);
+            EXPECT_TRUE(plane.at(s.x, s.y) == (1.0f - s.weight) * value && second == s.weight * value)
+                << row.name << " (" << s.x << ", " << s.y << ")";
+            drawn += 1 + (s.weight > 0.0f);
         }
         EXPECT_EQ(plane.NonZero(), drawn) << row.name;
     }

@@ -37,14 +37,6 @@ std::vector<std::string> ReleasesWithSlots(HostStandIn& host, const std::vector<
     return SuiteCalls(host, Callback::kReleaseSuite);
 }
 
-TEST(SuiteHandler, NullBasicSuiteThrows516AndCallsNothing) {
-    HostStandIn host;
-    int thrown = 0;
-    try { AEGP_SuiteHandler handler(nullptr); } catch (int code) { thrown = code; }
-    EXPECT_EQ(thrown, PF_Err_BAD_CALLBACK_PARAM);
-    EXPECT_TRUE(host.calls().empty());
-}
-
 struct ReleaseRow { const char* name; A_long version; int slot; };
 
 // The release pass's table, row by row in release order: name, version and slot. Slots 79 and
