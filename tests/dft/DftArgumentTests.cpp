@@ -50,41 +50,33 @@ TEST(DftCreateAndFree, AcceptEveryHintAndRejectNullForeignAndFreedSpecs) {
   EXPECT_EQ(ippiDFTFree_R_32f(nullptr), ippStsNullPtrErr);
 }
 
-// One call of each transform, valid apart from the plane, step and DFT spec given.
-enum class Op { Forward, Inverse };
+// The forward and the inverse transform take the same arguments.
+using Transform = IppStatus (*)(Ipp32f*, int, const IppiDFTSpec_R_32f*, Ipp8u*);
 
-IppStatus call(Op op, Ipp32f* plane, int step, const IppiDFTSpec_R_32f* s) {
-  switch (op) {
-    case Op::Forward: return ippiDFTFwd_RToPack_32f_C1IR(plane, step, s, nullptr);
-    case Op::Inverse: return ippiDFTInv_PackToR_32f_C1IR(plane, step, s, nullptr);
-  }
-  return ippStsNoErr;
-}
-
-class DftTransformArgs : public ::testing::TestWithParam<Op> {};
+class DftTransformArgs : public ::testing::TestWithParam<Transform> {};
 
 TEST_P(DftTransformArgs, RejectNullForeignFreedAndOtherSizedSpecsAndBadSteps) {
+  const Transform call = GetParam();
   const int W = 48, H = 80;
   SpecPtr s = makeSpec(W, H);
   Plane p = randomPlane(W + 4, H + 16, 201);  // room for wider steps and the larger size
   const Plane before = p;
-  IppiDFTSpec_R_32f* freed = nullptr;
-  ASSERT_EQ(ippiDFTInitAlloc_R_32f(&freed, IppiSize{W, H}, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast), ippStsNoErr);
+  IppiDFTSpec_R_32f* freed = makeSpec(W, H).release();
   ASSERT_EQ(ippiDFTFree_R_32f(freed), ippStsNoErr);
   const Plane foreign(1024, 0.0f);
-  EXPECT_EQ(call(GetParam(), nullptr, 4 * W, s.get()), ippStsNullPtrErr);
-  EXPECT_EQ(call(GetParam(), p.data(), 4 * W, nullptr), ippStsNullPtrErr);
-  EXPECT_EQ(call(GetParam(), p.data(), 4 * W, reinterpret_cast<const IppiDFTSpec_R_32f*>(foreign.data())),
+  EXPECT_EQ(call(nullptr, 4 * W, s.get(), nullptr), ippStsNullPtrErr);
+  EXPECT_EQ(call(p.data(), 4 * W, nullptr, nullptr), ippStsNullPtrErr);
+  EXPECT_EQ(call(p.data(), 4 * W, reinterpret_cast<const IppiDFTSpec_R_32f*>(foreign.data()), nullptr),
             ippStsContextMatchErr);
-  EXPECT_EQ(call(GetParam(), p.data(), 4 * W, freed), ippStsContextMatchErr);
+  EXPECT_EQ(call(p.data(), 4 * W, freed, nullptr), ippStsContextMatchErr);
   // The step of a plane 4 columns wider is what a DFT spec used for another size looks like.
   for (int step : {4 * (W + 4), 4 * W - 4, 4 * W + 1, 0, -4 * W})
-    EXPECT_EQ(call(GetParam(), p.data(), step, s.get()), ippStsStepErr) << "step " << step;
+    EXPECT_EQ(call(p.data(), step, s.get(), nullptr), ippStsStepErr) << "step " << step;
   EXPECT_TRUE(sameBits(p, before));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ops, DftTransformArgs,
-                         ::testing::Values(Op::Forward, Op::Inverse));
+                         ::testing::Values(&ippiDFTFwd_RToPack_32f_C1IR, &ippiDFTInv_PackToR_32f_C1IR));
 
 struct MulCase {
   const char* name;

@@ -4,6 +4,9 @@
 #include "platform/dft/DftTuning.h"
 #include "tests/dft/DftTestSupport.h"
 
+#include <iterator>
+#include <tuple>
+
 using namespace dfttest;
 using starfilter::dft::DftCall;
 using starfilter::dft::DftOp;
@@ -27,48 +30,25 @@ TEST(DftCallLog, RecordsEveryCallWithItsArgumentsInOrder) {
   starfilter::dft::stopCallLog();
   ippiDFTFwd_RToPack_32f_C1IR(p.data(), 4 * W, nullptr, nullptr);  // after recording: not logged
 
+  // Every field of every call, those an operation does not have left at zero.
+  const IppiSize none{0, 0}, size{W, H};
+  const DftCall expected[] = {
+      // op, spec, srcDst, src, srcDstStep, srcStep, size, flag, hint, nullBuffer, specSize, status
+      {DftOp::InitAlloc, s, nullptr, nullptr, 0, 0, size, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast, false, none, ippStsNoErr},
+      {DftOp::Forward, s, p.data(), nullptr, 4 * W, 0, none, 0, 0, true, size, ippStsNoErr},
+      {DftOp::Forward, s, k.data(), nullptr, 4 * W, 0, none, 0, 0, false, size, ippStsNoErr},
+      {DftOp::MulPack, nullptr, p.data(), wide.data(), 4 * W, 4 * W + 8, size, 0, 0, false, none, ippStsNoErr},
+      {DftOp::Inverse, s, p.data(), nullptr, 4 * W - 4, 0, none, 0, 0, true, size, ippStsStepErr},
+      {DftOp::Free, s, nullptr, nullptr, 0, 0, none, 0, 0, false, none, ippStsNoErr},
+      {DftOp::Inverse, s, p.data(), nullptr, 4 * W, 0, none, 0, 0, true, none, ippStsContextMatchErr},  // freed
+  };
+  const auto fields = [](const DftCall& c) {
+    return std::make_tuple(c.op, c.spec, c.srcDst, c.src, c.srcDstStep, c.srcStep, c.size.width, c.size.height,
+                           c.flag, c.hint, c.nullBuffer, c.specSize.width, c.specSize.height, c.status);
+  };
   const std::vector<DftCall> log = starfilter::dft::callLog();
-  ASSERT_EQ(log.size(), 7u);
-  const auto sizeIs = [](IppiSize a, int w, int h) { return a.width == w && a.height == h; };
-  EXPECT_EQ(log[0].op, DftOp::InitAlloc);
-  EXPECT_EQ(log[0].spec, s);
-  EXPECT_TRUE(sizeIs(log[0].size, W, H));
-  EXPECT_EQ(log[0].flag, IPP_FFT_DIV_INV_BY_N);
-  EXPECT_EQ(log[0].hint, ippAlgHintFast);
-  struct Transform {
-    std::size_t at;  // index in the log
-    DftOp op;
-    const float* plane;
-    int step;
-    bool nullBuffer;
-    int specW, specH;
-    IppStatus status;
-  };
-  const Transform transforms[] = {
-      {1, DftOp::Forward, p.data(), 4 * W, true, W, H, ippStsNoErr},
-      {2, DftOp::Forward, k.data(), 4 * W, false, W, H, ippStsNoErr},
-      {4, DftOp::Inverse, p.data(), 4 * W - 4, true, W, H, ippStsStepErr},
-      {6, DftOp::Inverse, p.data(), 4 * W, true, 0, 0, ippStsContextMatchErr},
-  };
-  for (const Transform& e : transforms) {
-    const DftCall& c = log[e.at];
-    EXPECT_EQ(c.op, e.op) << e.at;
-    EXPECT_EQ(c.srcDst, e.plane) << e.at;
-    EXPECT_EQ(c.spec, s) << e.at;
-    EXPECT_EQ(c.srcDstStep, e.step) << e.at;
-    EXPECT_EQ(c.nullBuffer, e.nullBuffer) << e.at;
-    EXPECT_TRUE(sizeIs(c.specSize, e.specW, e.specH)) << e.at;
-    EXPECT_EQ(c.status, e.status) << e.at;
-  }
-  EXPECT_EQ(log[3].op, DftOp::MulPack);
-  EXPECT_EQ(log[3].src, wide.data());
-  EXPECT_EQ(log[3].srcDst, p.data());
-  EXPECT_EQ(log[3].srcStep, 4 * W + 8);
-  EXPECT_EQ(log[3].srcDstStep, 4 * W);
-  EXPECT_TRUE(sizeIs(log[3].size, W, H));
-  EXPECT_EQ(log[5].op, DftOp::Free);
-  EXPECT_EQ(log[5].spec, s);
-  EXPECT_EQ(log[5].status, ippStsNoErr);
+  ASSERT_EQ(log.size(), std::size(expected));
+  for (std::size_t i = 0; i < log.size(); ++i) EXPECT_EQ(fields(log[i]), fields(expected[i])) << "call " << i;
 
   starfilter::dft::startCallLog();
   EXPECT_TRUE(starfilter::dft::callLog().empty());

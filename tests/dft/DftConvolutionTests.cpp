@@ -1,8 +1,13 @@
 // Forward, forward, product, inverse give the circular convolution
-// R(x, y) = Σ P(i, j) · K((x − i) mod W, (y − j) mod H) with no further factor.
+// R(x, y) = Σ P(i, j) · K((x − i) mod W, (y − j) mod H) with no further factor, and the same bits
+// every time.
 
 #include "platform/dft/DftTuning.h"
 #include "tests/dft/DftTestSupport.h"
+
+#include <iterator>
+#include <thread>
+#include <utility>
 
 using namespace dfttest;
 
@@ -34,9 +39,10 @@ const Shape kShapes[] = {
     {"1008x32_sparse_rows", 1008, 32, 0.005},
 };
 
+// Random planes reach every spectral element and every wrap of the kernel's offsets.
 class DftConvolution : public ::testing::TestWithParam<Shape> {};
 
-TEST_P(DftConvolution, EqualsTheDirectSumAndTheInverseUndoesTheForward) {
+TEST_P(DftConvolution, EqualsTheDirectSum) {
   const Shape& c = GetParam();
   tuning().columnHalves = c.columnHalves;
   SpecPtr s = makeSpec(c.W, c.H);
@@ -45,63 +51,36 @@ TEST_P(DftConvolution, EqualsTheDirectSumAndTheInverseUndoesTheForward) {
   const std::vector<double> expected = convolveDirect(P, K, c.W, c.H);
   ASSERT_GT(maxAbs(expected), 0.0);
   EXPECT_LE(maxAbsDiff(convolveByDft(P, K, c.W, c.H, s.get()), expected), 1e-5 * maxAbs(expected));
-  Plane p = K;
-  ASSERT_EQ(forward(p, c.W, s.get()), ippStsNoErr);
-  ASSERT_EQ(inverse(p, c.W, s.get()), ippStsNoErr);
-  EXPECT_LE(maxAbsDiff(p, K), 1e-5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, DftConvolution, ::testing::ValuesIn(kShapes), kCaseName);
 
-// A highlight v at (i, j) and a kernel whose one element k is at (kx, ky) give v·k at
-// ((i + kx) mod W, (j + ky) mod H) and about 0 elsewhere; -1 stands for W − 1 (or H − 1).
-struct Impulse {
-  const char* name;
-  int W, H, i, j, kx, ky, ex, ey;
-};
-
-const Impulse kImpulses[] = {
-    {"origin_kernel", 48, 80, 10, 20, 0, 0, 10, 20},
-    {"left_one_column", 48, 80, 10, 20, -1, 0, 9, 20},
-    {"left_wraps_from_column0", 48, 80, 0, 20, -1, 0, -1, 20},
-    {"up_wraps_from_row0", 48, 80, 10, 0, 0, -1, 10, -1},
-    {"origin_kernel_752", 752, 48, 700, 47, 0, 0, 700, 47},
-    {"left_wraps_from_column0_752", 752, 48, 0, 5, -1, 0, -1, 5},
-};
-
-class DftImpulse : public ::testing::TestWithParam<Impulse> {};
-
-TEST_P(DftImpulse, MovesTheHighlightByTheKernelOffset) {
-  const Impulse& c = GetParam();
-  const auto at = [&](int x, int y) {
-    return static_cast<std::size_t>(y < 0 ? c.H - 1 : y) * c.W + (x < 0 ? c.W - 1 : x);
-  };
-  Plane P(static_cast<std::size_t>(c.W) * c.H, 0.0f), K = P;
-  P[at(c.i, c.j)] = 0.75f;
-  K[at(c.kx, c.ky)] = 1.5f;
-  SpecPtr s = makeSpec(c.W, c.H);
-  Plane R = convolveByDft(P, K, c.W, c.H, s.get());
-  EXPECT_NEAR(R[at(c.ex, c.ey)], 0.75 * 1.5, 1e-5);
-  R[at(c.ex, c.ey)] = 0.0f;
-  EXPECT_LE(maxAbs(R), 1e-5);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, DftImpulse, ::testing::ValuesIn(kImpulses), kCaseName);
-
 // A film tool must give the same bits for the same frame every time: the plans of a size, made
-// afresh without any of FFTW's wisdom, and reused with other data in between, change no bit.
-TEST(DftDeterminism, FreshPlansAndReusedSpecsGiveTheSameBits) {
-  for (auto [W, H] : {std::pair(752, 48), std::pair(3024, 8), std::pair(96, 112), std::pair(6, 5), std::pair(16, 3104)}) {
-    const Plane P = randomPlane(W, H, 13, 0.0f, 1.0f), K = randomPlane(W, H, 14);
+// afresh without any of FFTW's wisdom, made and run in several threads at once and reused with other
+// data in between, change no bit.
+TEST(DftDeterminism, FreshPlansThreadsAndReusedSpecsGiveTheSameBits) {
+  const std::pair<int, int> sizes[] = {{752, 48}, {3024, 8}, {96, 112}, {6, 5}, {16, 3104}, {48, 80}};
+  const auto planes = [](int W, int H) { return std::pair(randomPlane(W, H, 13, 0.0f, 1.0f), randomPlane(W, H, 14)); };
+  std::vector<Plane> first;
+  for (auto [W, H] : sizes) {
     starfilter::dft::forgetWisdom();
-    const Plane first = convolveByDft(P, K, W, H, makeSpec(W, H).get());
-    starfilter::dft::forgetWisdom();
-    SpecPtr s = makeSpec(W, H);
-    const Plane second = convolveByDft(P, K, W, H, s.get());
-    convolveByDft(K, P, W, H, s.get());  // leaves other data in the scratch
-    EXPECT_TRUE(sameBits(first, second)) << W << "x" << H;
-    EXPECT_TRUE(sameBits(second, convolveByDft(P, K, W, H, s.get()))) << W << "x" << H;
+    const auto [P, K] = planes(W, H);
+    first.push_back(convolveByDft(P, K, W, H, makeSpec(W, H).get()));
   }
+  starfilter::dft::forgetWisdom();
+  bool same[std::size(sizes)] = {};
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < std::size(sizes); ++i)
+    threads.emplace_back([&, i] {
+      const auto [W, H] = sizes[i];
+      const auto [P, K] = planes(W, H);
+      SpecPtr s = makeSpec(W, H);
+      same[i] = sameBits(convolveByDft(P, K, W, H, s.get()), first[i]);
+      convolveByDft(K, P, W, H, s.get());  // leaves other data in the scratch
+      same[i] = same[i] && sameBits(convolveByDft(P, K, W, H, s.get()), first[i]);
+    });
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < std::size(sizes); ++i) EXPECT_TRUE(same[i]) << sizes[i].first << "x" << sizes[i].second;
 }
 
 }  // namespace

@@ -20,9 +20,7 @@ constexpr int kSame = 0, kRefused = 1, kDifferent = 2;
 const IppiSize kSizes[] = {{6000, 16}, {4112, 16}, {23136, 16}, {32, 2512}};
 
 TEST(DftMemory, TransformsRunWhenNoMemoryIsLeft) {
-#ifdef STARFILTER_TEST_ASAN
-  GTEST_SKIP() << littlememory::kSanitizerSkip;
-#else
+  if (!littlememory::kLimitsWork) GTEST_SKIP() << littlememory::kSanitizerSkip;
   for (const IppiSize size : kSizes) {
     const int W = size.width, H = size.height;
     const SpecPtr spec = makeSpec(W, H);
@@ -45,15 +43,12 @@ TEST(DftMemory, TransformsRunWhenNoMemoryIsLeft) {
     ASSERT_TRUE(WIFEXITED(status)) << W << "x" << H << ": killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), kSame) << W << "x" << H;
   }
-#endif
 }
 
 // Limits in steps of 16 KiB across the memory a creation takes (planner included): each child
 // makes a DFT spec the planner has never seen or is refused.
 TEST(DftMemory, CreationUnderAnyLimitSucceedsOrIsRefused) {
-#ifdef STARFILTER_TEST_ASAN
-  GTEST_SKIP() << littlememory::kSanitizerSkip;
-#else
+  if (!littlememory::kLimitsWork) GTEST_SKIP() << littlememory::kSanitizerSkip;
   for (const IppiSize size : {IppiSize{6000, 16}, IppiSize{4112, 32}}) {
     const int W = size.width, H = size.height;
     const Plane input = randomPlane(W, H, 7);
@@ -77,7 +72,6 @@ TEST(DftMemory, CreationUnderAnyLimitSucceedsOrIsRefused) {
     EXPECT_GT(made, 0) << W << "x" << H;
     EXPECT_GT(refused, 0) << W << "x" << H;
   }
-#endif
 }
 
 }  // namespace

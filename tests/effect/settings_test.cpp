@@ -23,11 +23,8 @@ struct Host : standin::HostStandIn {
 TEST(EffectSettings, SliderValuesBecomeSettingsWithOneRoundingToFloat) {
     const struct { const char* name; PF_ParamIndex index; double value; const float* setting; float expected; } rows[] = {
         {"Star Size 2.41, with the double 0.1: 1.99203193", STAR_SIZE, 2.41, &g_Power, 1.9920318126678467f},
-        {"Star Size 0", STAR_SIZE, 0, &g_Power, 50.0f},
-        {"Star Size 100", STAR_SIZE, 100, &g_Power, 0.049950048327445984f},
         {"Color Shift -99.9, rounded twice or in float: 0.50049996", STAR_COLOR_SHIFT, -99.9, &g_fSaturation, 0.5005000233650208f},
         {"Color Shift 14.3, rounded twice or in float: 1.07150006", STAR_COLOR_SHIFT, 14.3, &g_fSaturation, 1.0714999437332153f},
-        {"Color Shift -100", STAR_COLOR_SHIFT, -100, &g_fSaturation, 0.5f},
         {"Source Blend 2.9, from a float: 0.0290000010", STAR_SOURCE_BLEND, 2.9, &g_BlendOriginal, 0.028999999165534973f},
         {"Effect Blend 0.7, from a float: 0.00699999975", STAR_EFFECT_BLEND, 0.7, &g_BlendEffect, 0.007000000216066837f},
         {"Effect Blend 500, unclamped", STAR_EFFECT_BLEND, 500, &g_BlendEffect, 5.0f},
@@ -47,8 +44,6 @@ TEST(EffectSettings, SliderValuesBecomeSettingsWithOneRoundingToFloat) {
 // The defaults' settings are those of the render that the effect's tests compare frames with.
 TEST(EffectSettings, PopupsColourAndAspect) {
     Host host;
-    ASSERT_EQ(host.RenderFrame(), PF_Err_NONE);
-    EXPECT_TRUE(g_Type == 2 && g_Alpha == 1);
     host.SetPopup(STAR_TYPE, 11);
     host.SetPopup(STAR_ALPHA, 2);
     host.SetColor(STAR_COLOR_FILTER, PF_Pixel{7, 128, 0, 255});

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "effect/ZuravoVadev.h"
 #include "effect/render/RenderSizes.h"
 #include "host/HostStandIn.h"
 #include "platform/dft/DftTuning.h"
@@ -25,19 +24,9 @@ constexpr int kHostOutOfMemory = 101;  // the host stand-in itself could not all
 // A coarse sweep across the whole working set (the DFT spec, the effect buffer, a plane and a
 // kernel) and a fine one across the DFT spec's creation, where FFTW's planner allocates.
 TEST(AddressSpace, EveryLimitRendersTheFrameOrReturnsOutOfMemory) {
-#ifdef STARFILTER_TEST_ASAN
-    GTEST_SKIP() << littlememory::kSanitizerSkip;
-#else
+    if (!littlememory::kLimitsWork) GTEST_SKIP() << littlememory::kSanitizerSkip;
     constexpr A_long w = 1000, h = 1000;
-    standin::LayerSettings layer;
-    layer.width = w;
-    layer.height = h;
-    standin::HostStandIn host(&EntryPointFunc, layer);
-    ASSERT_EQ(host.GlobalSetup(), PF_Err_NONE);
-    ASSERT_EQ(host.ParamsSetup(), PF_Err_NONE);
-    for (A_long y = 0; y < h; ++y)
-        for (A_long x = 0; x < w; ++x)
-            host.input().SetPixel(x, y, {255, (x * 7 + y * 3) % 97 == 0 ? 255.0 : 40.0, 200, 90});
+    EffectHost host(standin::PixelDepth::k8, w, h);
     ASSERT_EQ(host.RenderFrame(), PF_Err_NONE);
     const std::vector<unsigned char> rendered = PixelBytes(host.output());
     host.output().Fill({10, 20, 30, 40});
@@ -70,7 +59,6 @@ TEST(AddressSpace, EveryLimitRendersTheFrameOrReturnsOutOfMemory) {
     }
     EXPECT_GT(made, 0);
     EXPECT_GT(refused, 0);
-#endif
 }
 
 }  // namespace

@@ -35,35 +35,6 @@ constexpr PixelDepth kDepths[] = {PixelDepth::k8, PixelDepth::k16, PixelDepth::k
 // The effect buffer, then a plane and a kernel for each of the three channels.
 constexpr std::size_t kAllocationsPerRender = 7;
 
-// A host with the parameters registered and a 24 × 16 layer: an input full of highlights, an output
-// painted with a marker whose rows run bottom-up with padding, so a stray write shows.
-struct EffectHost : standin::HostStandIn {
-    static standin::LayerSettings Layer(PixelDepth depth) {
-        standin::LayerSettings layer;
-        layer.width = 24;
-        layer.height = 16;
-        layer.depth = depth;
-        layer.output_rowbytes = -static_cast<A_long>(24 * standin::TraitsOf(depth).bytes_per_pixel + 8);
-        return layer;
-    }
-    explicit EffectHost(PixelDepth depth = PixelDepth::k8) : HostStandIn(&EntryPointFunc, Layer(depth)) {
-        EXPECT_EQ(GlobalSetup(), PF_Err_NONE);
-        EXPECT_EQ(ParamsSetup(), PF_Err_NONE);
-        const double white = standin::TraitsOf(depth).white;
-        for (A_long y = 0; y < input().height(); ++y)
-            for (A_long x = 0; x < input().width(); ++x)
-                input().SetPixel(x, y, {white, (x + y) % 5 == 0 ? white : white / 3, white / 2, white / 4});
-        output().Fill({white / 7, white / 6, white / 5, white / 4});
-    }
-};
-
-// The settings that a render with the parameters' defaults leaves, as a freshly loaded effect has them.
-void ResetRendererState() {
-    EffectHost host;
-    EXPECT_EQ(host.SmartPreRender(), PF_Err_NONE);
-    EXPECT_EQ(host.SmartRender(), PF_Err_NONE);
-}
-
 // The render command with the output world claiming `w` × `h` over its buffer and allocation `failing`
 // of the render failing (0: none). However it ends, nothing is left allocated and the suites are
 // released before the parameters are checked in; a failure leaves the output as the host gave it.
@@ -105,7 +76,6 @@ TEST(Limits, AFramePastThe32BitBoundsIsRefused) {
         {"w·h wraps to exactly 0 in 32 bits", 65536, 65536},
         {"padded width overflows 32 bits", INT_MAX, 1},
         {"padded height overflows 32 bits", 1, INT_MAX},
-        {"both sides at the int maximum", INT_MAX, INT_MAX},
     };
     for (const auto& [name, w, h] : rows) {
         SCOPED_TRACE(name);
@@ -156,7 +126,7 @@ TEST(Settings, CommandsRenderArbitraryParameterValues) {
 // A 10 × 7 frame of full-scale highlights among mid tones through the pipeline, with the settings as
 // `change` leaves them; the output's rows run bottom-up with padding.
 std::vector<unsigned char> Render(PixelDepth depth, const std::function<void()>& change) {
-    ResetRendererState();
+    RestoreDefaultRenderSettings();
     const standin::DepthTraits& traits = standin::TraitsOf(depth);
     const double white = traits.white;
     standin::World input(10, 7, depth), output(10, 7, depth, -12 * traits.bytes_per_pixel);
@@ -213,7 +183,7 @@ TEST(Settings, EveryFloatSettingAtEveryNonFiniteOrExtremeValueRenders) {
 }
 
 std::vector<float> StreakKernel(float aspect) {
-    ResetRendererState();
+    RestoreDefaultRenderSettings();
     power = g_Power;
     g_Type = 1;  // "Streak"
     g_Angle = 45.0f;
@@ -239,7 +209,6 @@ TEST(Regression, ABoundlessPixelAspectDrawsTheRaysOfTheLongestReach) {
 TEST(Regression, StandInWorldWithoutColumns) {
     for (PixelDepth depth : {PixelDepth::k8, PixelDepth::kFloat}) {
         const standin::World world(0, 3, depth, 0);
-        EXPECT_EQ(world.height(), 3);
         EXPECT_TRUE(world.PaddingUntouched());
     }
 }

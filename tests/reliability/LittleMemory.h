@@ -22,6 +22,11 @@
 
 namespace littlememory {
 
+#ifdef STARFILTER_TEST_ASAN
+constexpr bool kLimitsWork = false;
+#else
+constexpr bool kLimitsWork = true;
+#endif
 constexpr const char* kSanitizerSkip =
     "the address sanitizer reserves terabytes of address space, so RLIMIT_AS cannot be set";
 

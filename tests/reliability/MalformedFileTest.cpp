@@ -2,30 +2,19 @@
 // non-zero exit, and no output file (nor any temporary one beside it).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <tuple>
-#include <utility>
-#include <vector>
+
+#include "tests/cli/CliTestSupport.h"
 
 namespace reliability {
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes = std::string;
-
-Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 Bytes BigEndian(std::uint32_t v) { return {char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)}; }
 
@@ -62,28 +51,20 @@ Bytes WithDataWindow(Bytes exr, std::int32_t right, std::int32_t bottom) {
 // Renames the red channel, the last name of the sorted channel list, to luminance.
 Bytes WithoutRed(Bytes exr) { return exr.replace(exr.find(Bytes("R\0", 2), exr.find("chlist")), 1, "Y"); }
 
-const fs::path kDir = fs::temp_directory_path() / ("starfilter-malformed-" + std::to_string(::getpid()));
-
-// Renders `bytes`, written as the input, to `output`: the exit code and what went to stderr.
-std::pair<int, Bytes> Render(const Bytes& bytes, const char* extension, const fs::path& output) {
-    const fs::path input = kDir / (Bytes("input") + extension), errors = kDir / "errors.txt";
-    std::ofstream(input, std::ios::binary) << bytes;
-    const Bytes command = Bytes("'") + STARFILTER_RENDER_PROGRAM + "' '" + input.string() + "' '" +
-                          output.string() + "' 2>'" + errors.string() + "' >/dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errors)};
-}
-
-// Renders to both output kinds: the undamaged file renders, any other gives one clear line and no
-// output.
+// Renders `bytes`, written as the input, to both output kinds: the undamaged file renders, any other
+// gives one clear line and no output.
 void Expect(const char* name, const char* extension, const Bytes& bytes, bool undamaged = false) {
+    ScratchDir dir;
+    const std::string input = dir / (Bytes("input") + extension);
+    WriteBytes(input, bytes);
     for (const char* outputName : {"frame.png", "frame.exr"}) {
         SCOPED_TRACE(Bytes(name) + " to " + outputName);
-        const auto [exitCode, errors] = Render(bytes, extension, kDir / "out" / outputName);
-        EXPECT_EQ(exitCode, undamaged ? 0 : 1);
-        EXPECT_EQ(fs::remove(kDir / "out" / outputName), undamaged) << "an output written or missing";
-        EXPECT_TRUE(fs::is_empty(kDir / "out")) << "a temporary file left";
+        const ProgramRun run = RunProgram(STARFILTER_RENDER_PROGRAM, {input, dir / outputName});
+        EXPECT_EQ(run.exit_code, undamaged ? 0 : 1);
+        EXPECT_EQ(std::filesystem::remove(dir / outputName), undamaged) << "an output written or missing";
+        EXPECT_EQ(dir.Entries(), 1) << "a temporary file left";
         if (undamaged) continue;
+        const Bytes& errors = run.stderr_text;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         EXPECT_EQ(errors.rfind("starfilter-render: ", 0), 0u) << errors;
         EXPECT_EQ(errors.find("unexpected"), Bytes::npos) << errors;
@@ -91,10 +72,11 @@ void Expect(const char* name, const char* extension, const Bytes& bytes, bool un
 }
 
 TEST(MalformedFile, DamagedAndUnsupportedFilesAreRefused) {
-    fs::create_directories(kDir / "out");
+    ScratchDir dir;
     const Bytes png = Png();
-    ASSERT_EQ(Render(png, ".png", kDir / "good.exr").first, 0);
-    const Bytes exr = ReadFile(kDir / "good.exr");
+    WriteBytes(dir / "good.png", png);
+    ASSERT_EQ(RunProgram(STARFILTER_RENDER_PROGRAM, {dir / "good.png", dir / "good.exr"}).exit_code, 0);
+    const Bytes exr = ReadBytes(dir / "good.exr");
     constexpr std::size_t kImageData = 8 + 25;  // after the signature and the header chunk
     const std::tuple<const char*, const char*, Bytes> rows[] = {
         {".png", "empty file", ""},
@@ -121,7 +103,6 @@ TEST(MalformedFile, DamagedAndUnsupportedFilesAreRefused) {
     Expect("undamaged PNG", ".png", png, true);
     Expect("undamaged OpenEXR", ".exr", exr, true);
     for (const auto& [extension, name, bytes] : rows) Expect(name, extension, bytes);
-    fs::remove_all(kDir);
 }
 
 }  // namespace
